@@ -1,0 +1,7 @@
+#include "platform/log/LogSink.h"
+
+namespace velmora {
+
+LogSink::~LogSink() = default;
+
+}  // namespace velmora
