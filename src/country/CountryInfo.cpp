@@ -28,9 +28,12 @@ CountryInfo::CountryInfo(std::string newCountryCode, std::string newCountryName,
 }
 
 void to_json(nlohmann::json& json, const CountryInfo& info) {
-    json = nlohmann::json{{"countryCode", info.countryCode}, {"countryName", info.countryName},
-                          {"continentName", info.continentName}, {"lng", info.lng},
-                          {"lat", info.lat}, {"languages", info.languages}};
+    json = nlohmann::json{{"countryCode", info.countryCode},
+                          {"countryName", info.countryName},
+                          {"continentName", info.continentName},
+                          {"lng", info.lng},
+                          {"lat", info.lat},
+                          {"languages", info.languages}};
 }
 
 void from_json(const nlohmann::json& json, CountryInfo& info) {

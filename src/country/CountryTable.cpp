@@ -5,6 +5,8 @@
 
 namespace velmora {
 
+// Generated rows, one a line.
+// clang-format off
 std::vector<CountryInfo> BuildCountryTable() {
     std::vector<CountryInfo> table;
     table.reserve(251);
@@ -286,5 +288,6 @@ std::vector<CountryInfo> BuildCountryTable() {
     table.push_back(CountryInfo("XX", "Unknown", "Unknown", 0.0f, 0.0f, {"en"}));
     return table;
 }
+// clang-format on
 
 }  // namespace velmora

@@ -240,6 +240,8 @@ def render(rows, snapshot):
         "",
         "namespace velmora {",
         "",
+        "// Generated rows, one a line.",
+        "// clang-format off",
         "std::vector<CountryInfo> BuildCountryTable() {",
         "    std::vector<CountryInfo> table;",
         f"    table.reserve({len(rows)});",
@@ -262,7 +264,7 @@ def render(rows, snapshot):
                 current = "        "
             current += piece + " "
         lines.append(current.rstrip())
-    lines += ["    return table;", "}", "", "}  // namespace velmora", ""]
+    lines += ["    return table;", "}", "// clang-format on", "", "}  // namespace velmora", ""]
     return "\n".join(lines)
 
 
