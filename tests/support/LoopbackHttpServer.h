@@ -44,7 +44,7 @@ struct HttpResponseSpec {
     int status = 200;
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers;  ///< extra headers, e.g. Content-Type, icy-name
-    std::string body;        ///< sent with Content-Length unless sendLength is false (then closing ends it)
+    std::string body;  ///< sent with Content-Length unless sendLength is false (then closing ends it)
     bool sendLength = true;
     bool neverAnswer = false;  ///< read the request, then send nothing until the server stops or the peer leaves
     /// If set: status line and headers (no length), then stream(writer) writes until it returns; then close.
@@ -87,7 +87,7 @@ private:
 
     std::function<HttpResponseSpec(const HttpRequestSeen&)> handler_;
     int listenFd_ = -1;
-    int wakeRead_ = -1;   // becomes readable (and stays so) once Stop begins: wakes every waiting thread
+    int wakeRead_ = -1;  // becomes readable (and stays so) once Stop begins: wakes every waiting thread
     int wakeWrite_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -9,10 +9,10 @@ namespace velmora {
 
 /// Bounds on every transfer of one `HttpClient`.
 struct HttpLimits {
-    long connectTimeoutMs = 5000;          ///< time allowed to connect, milliseconds
-    long totalTimeoutMs = 10000;           ///< time allowed for the whole transfer, milliseconds
-    long maxRedirects = 5;                 ///< redirects followed before the transfer fails
-    std::size_t maxBodyBytes = 1 << 20;    ///< largest body accepted, bytes
+    long connectTimeoutMs = 5000;        ///< time allowed to connect, milliseconds
+    long totalTimeoutMs = 10000;         ///< time allowed for the whole transfer, milliseconds
+    long maxRedirects = 5;               ///< redirects followed before the transfer fails
+    std::size_t maxBodyBytes = 1 << 20;  ///< largest body accepted, bytes
 };
 
 /// One GET request and its outcome. Shared between the client, which fills it in while polling, and the caller,

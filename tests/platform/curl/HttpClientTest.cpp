@@ -1,11 +1,10 @@
-#include "platform/curl/HttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/curl/HttpClient.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace velmora {
@@ -67,7 +66,8 @@ TEST(HttpClient, StatusOutsideTwoHundredsFailsWithStatus) {
     for (const Case& c : {Case{404, "Not Found", false}, Case{500, "Internal Server Error", false},
                           Case{204, "No Content", true}, Case{299, "Odd", true}}) {
         SCOPED_TRACE(c.status);
-        LoopbackHttpServer server([&](const HttpRequestSeen&) { return Body(c.succeeds ? "" : "page", c.status, c.reason); });
+        LoopbackHttpServer server(
+            [&](const HttpRequestSeen&) { return Body(c.succeeds ? "" : "page", c.status, c.reason); });
         HttpClient client;
         const auto request = client.Get(server.Url());
         PollUntilDone(client, *request);
@@ -190,8 +190,9 @@ TEST(HttpClient, ServerThatNeverAnswersEndsByTheTotalTimeout) {
 
 TEST(HttpClient, OnlyHttpAndHttpsAreAllowed) {
     LoopbackHttpServer server([](const HttpRequestSeen&) { return Body("served"); });
-    for (const std::string& url : {std::string("file:///etc/hostname"), "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/",
-                                  std::string("gopher://127.0.0.1/"), std::string("http://[::1"), std::string("")}) {
+    for (const std::string& url :
+         {std::string("file:///etc/hostname"), "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/",
+          std::string("gopher://127.0.0.1/"), std::string("http://[::1"), std::string("")}) {
         SCOPED_TRACE(url);
         HttpClient client;
         const auto request = client.Get(url);

@@ -1,11 +1,10 @@
-#include "support/LoopbackHttpServer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/curl/HttpClient.h"
+#include "support/LoopbackHttpServer.h"
 
 namespace velmora {
 namespace {
