@@ -1,0 +1,10 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace velmora::app {
+
+/// Each command adds its subcommand to the program; its callback stores the exit code in `exitCode`.
+void AddRouteCommands(CLI::App& program, int& exitCode);
+
+}  // namespace velmora::app

@@ -1,0 +1,17 @@
+#include <iostream>
+
+#include "Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App program{"Velmora Ride: a seated VR exercise ride, run headless in its own engine."};
+    program.name("velmora");
+    program.require_subcommand(1);
+    int exitCode = 0;
+    velmora::app::AddRouteCommands(program, exitCode);
+    try {
+        program.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return program.exit(error);
+    }
+    return exitCode;
+}

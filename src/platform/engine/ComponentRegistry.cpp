@@ -1,0 +1,122 @@
+#include "platform/engine/ComponentRegistry.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/engine/Scene.h"
+
+namespace velmora {
+
+namespace {
+std::mutex& NameMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::unordered_map<std::type_index, std::string>& NameTable() {
+    static std::unordered_map<std::type_index, std::string> table;
+    return table;
+}
+}  // namespace
+
+void RememberTypeName(std::type_index index, const std::string& name) {
+    std::lock_guard lock(NameMutex());
+    NameTable().emplace(index, name);
+}
+
+namespace fields {
+
+std::string TypeNameFor(const std::type_info& info) {
+    std::lock_guard lock(NameMutex());
+    auto found = NameTable().find(std::type_index(info));
+    return found != NameTable().end() ? found->second : std::string("component of the required type");
+}
+
+std::string Describe(const nlohmann::json& value) {
+    std::string text = value.dump();
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    return text;
+}
+
+float NumberAt(const nlohmann::json& array, std::size_t index) {
+    if (!array[index].is_number()) throw FieldError("expected numbers, got " + Describe(array));
+    return array[index].get<float>();
+}
+
+}  // namespace fields
+
+GameObject& SceneBuildContext::FindObject(const std::string& name) const {
+    GameObject* found = nullptr;
+    for (const auto& object : scene_.objects()) {
+        if (object->name() != name) continue;
+        if (found) throw FieldError("the object name \"" + name + "\" is not unique");
+        found = object.get();
+    }
+    if (!found) throw FieldError("no object named \"" + name + "\"");
+    return *found;
+}
+
+void SceneBuildContext::Defer(std::function<void()> resolve) { deferred_.push_back(std::move(resolve)); }
+
+void FieldLimits::Check(double value) const {
+    auto text = [](double v) {
+        nlohmann::json j = v;
+        return j.dump();
+    };
+    if (min && (minExclusive ? !(value > *min) : !(value >= *min)))
+        throw FieldError("value " + text(value) + " must be " + (minExclusive ? "above " : "at least ") + text(*min));
+    if (max && !(value <= *max)) throw FieldError("value " + text(value) + " must be at most " + text(*max));
+}
+
+std::unique_ptr<Component> ComponentType::Create() const {
+    auto component = factory_();
+    component->type_ = this;
+    return component;
+}
+
+const FieldBinding* ComponentType::FindField(std::string_view name) const {
+    for (const auto& field : fields_)
+        if (field.name == name) return &field;
+    return nullptr;
+}
+
+const std::function<void(Component&)>* ComponentType::FindMethod(std::string_view name) const {
+    auto found = methods_.find(name);
+    return found != methods_.end() ? &found->second : nullptr;
+}
+
+void ComponentType::AddField(FieldBinding binding) { fields_.push_back(std::move(binding)); }
+
+void ComponentType::AddMethod(std::string name, std::function<void(Component&)> method) {
+    methods_[std::move(name)] = std::move(method);
+}
+
+ComponentType& ComponentRegistry::Add(std::unique_ptr<ComponentType> type) {
+    if (Find(type->name())) throw std::logic_error("component type registered twice: " + type->name());
+    RememberTypeName(type->typeIndex(), type->name());
+    types_.push_back(std::move(type));
+    return *types_.back();
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    for (const auto& type : types_)
+        if (type->name() == name) return type.get();
+    return nullptr;
+}
+
+const ComponentType* ComponentRegistry::FindByIndex(std::type_index index) const {
+    for (const auto& type : types_)
+        if (type->typeIndex() == index) return type.get();
+    return nullptr;
+}
+
+const ComponentType* ComponentRegistry::FindFor(const Component& component) const {
+    return FindByIndex(std::type_index(typeid(component)));
+}
+
+std::vector<std::string> ComponentRegistry::TypeNames() const {
+    std::vector<std::string> names;
+    for (const auto& type : types_) names.push_back(type->name());
+    return names;
+}
+
+}  // namespace velmora

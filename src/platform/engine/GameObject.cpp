@@ -1,0 +1,33 @@
+#include "platform/engine/GameObject.h"
+
+#include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Scene.h"
+
+namespace velmora {
+
+GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().active_) return false;
+    return true;
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> component) {
+    component->owner_ = this;
+    if (!component->type_ && scene_ && scene_->registry()) component->type_ = scene_->registry()->FindFor(*component);
+    components_.push_back(std::move(component));
+    if (scene_) scene_->MarkComponentsChanged();
+    return *components_.back();
+}
+
+Component* GameObject::GetComponentByTypeName(const std::string& typeName) const {
+    for (const auto& component : components_)
+        if (component->typeName() == typeName) return component.get();
+    return nullptr;
+}
+
+}  // namespace velmora

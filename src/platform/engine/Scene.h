@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/GameObject.h"
+
+namespace velmora {
+
+class ComponentRegistry;
+class Engine;
+
+/// The objects of one loaded scene. Built on a loading thread, then handed to the engine, which owns it.
+class Scene {
+public:
+    Scene(std::string name, std::string path, const ComponentRegistry* registry);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    /// The scene's name ("main_sceneWrk").
+    const std::string& name() const { return name_; }
+    /// The file it was loaded from, or "" for a scene built in code.
+    const std::string& path() const { return path_; }
+    /// The engine running it; null while it is still being built.
+    Engine* engine() const { return engine_; }
+    const ComponentRegistry* registry() const { return registry_; }
+
+    /// A new object at the scene's root, owned by the scene.
+    GameObject& CreateObject(std::string name);
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    /// The first object with this name, or null.
+    GameObject* Find(std::string_view name) const;
+    /// The first active object with this tag, or null.
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+
+    /// Every component of type T on active objects, in scene order.
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const {
+        std::vector<T*> result;
+        for (const auto& object : objects_) {
+            if (!includeInactive && !object->activeInHierarchy()) continue;
+            for (T* component : object->GetComponents<T>()) result.push_back(component);
+        }
+        return result;
+    }
+    template <class T>
+    T* FindComponent() const {
+        auto all = FindComponents<T>();
+        return all.empty() ? nullptr : all.front();
+    }
+
+    /// Destroys the object and its children at the end of the frame.
+    void Destroy(GameObject& object);
+    /// Every component in scene order, as of the last change.
+    const std::vector<Component*>& components();
+    void MarkComponentsChanged() { componentsDirty_ = true; }
+
+private:
+    friend class Engine;
+    friend class SceneManager;
+    void DestroyPending();
+    void DestroyAll();
+
+    std::string name_;
+    std::string path_;
+    const ComponentRegistry* registry_;
+    Engine* engine_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<Component*> components_;
+    bool componentsDirty_ = true;
+};
+
+}  // namespace velmora

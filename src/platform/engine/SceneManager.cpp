@@ -1,0 +1,117 @@
+#include "platform/engine/SceneManager.h"
+
+#include "platform/engine/Engine.h"
+
+namespace velmora {
+
+AsyncSceneLoad::~AsyncSceneLoad() {
+    if (worker_.joinable()) worker_.join();
+}
+
+std::string AsyncSceneLoad::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+
+SceneManager::~SceneManager() {
+    for (auto& load : loads_)
+        if (load->worker_.joinable()) load->worker_.join();
+    Unload();
+}
+
+void SceneManager::SetOverrides(const std::string& sceneName, std::vector<SceneOverride> overrides) {
+    overrides_[sceneName] = std::move(overrides);
+}
+
+std::vector<SceneOverride> SceneManager::OverridesFor(const std::string& sceneName) const {
+    auto found = overrides_.find(sceneName);
+    return found != overrides_.end() ? found->second : std::vector<SceneOverride>{};
+}
+
+void SceneManager::LoadScene(std::string_view nameOrPath) {
+    auto file = ResolveScenePath(nameOrPath);
+    if (file.empty()) throw SceneError(std::string(nameOrPath) + ": no such scene");
+    next_ = LoadSceneFile(file, engine_.registry(), OverridesFor(file.stem().string()));
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view nameOrPath) {
+    auto load = std::make_shared<AsyncSceneLoad>();
+    load->sceneName_ = std::string(nameOrPath);
+    auto file = ResolveScenePath(nameOrPath);
+    if (file.empty()) {
+        load->error_ = std::string(nameOrPath) + ": no such scene";
+        load->failed_ = true;
+        loads_.push_back(load);
+        return load;
+    }
+    auto overrides = OverridesFor(file.stem().string());
+    const ComponentRegistry& registry = engine_.registry();
+    AsyncSceneLoad* raw = load.get();
+    load->worker_ = std::thread([raw, file, overrides, &registry] {
+        try {
+            auto scene = LoadSceneFile(file, registry, overrides, [raw](float p) { raw->progress_.store(p); });
+            std::lock_guard lock(raw->mutex_);
+            raw->scene_ = std::move(scene);
+            raw->progress_.store(0.9f);
+            raw->built_.store(true);
+        } catch (const std::exception& error) {
+            std::lock_guard lock(raw->mutex_);
+            raw->error_ = error.what();
+            raw->failed_.store(true);
+        }
+    });
+    loads_.push_back(load);
+    return load;
+}
+
+void SceneManager::SetNextScene(std::unique_ptr<Scene> scene) { next_ = std::move(scene); }
+
+bool SceneManager::ActivatePending() {
+    std::unique_ptr<Scene> incoming = std::move(next_);
+    std::shared_ptr<AsyncSceneLoad> activated;
+    for (auto it = loads_.begin(); it != loads_.end();) {
+        auto& load = *it;
+        if (load->failed_.load()) {
+            engine_.log().Error("cannot load scene " + load->sceneName_ + ": " + load->error());
+            engine_.RequestQuit(1, load->error());
+            if (load->worker_.joinable()) load->worker_.join();
+            it = loads_.erase(it);
+            continue;
+        }
+        if (load->built_.load() && load->allow_.load() && !incoming) {
+            if (load->worker_.joinable()) load->worker_.join();
+            {
+                std::lock_guard lock(load->mutex_);
+                incoming = std::move(load->scene_);
+            }
+            activated = load;
+            it = loads_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    if (!incoming) return false;
+    Replace(std::move(incoming));
+    if (activated) {
+        activated->progress_.store(1.0f);
+        activated->done_.store(true);
+    }
+    return true;
+}
+
+void SceneManager::Replace(std::unique_ptr<Scene> scene) {
+    Unload();
+    active_ = std::move(scene);
+    active_->engine_ = &engine_;
+    engine_.OnSceneActivated(*active_);
+}
+
+void SceneManager::Unload() {
+    if (!active_) return;
+    engine_.OnSceneDestroying(*active_);
+    active_.reset();
+}
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+/// Scalar helpers with the engine's conventions: lerps clamp their fraction, angles are degrees.
+namespace Mathf {
+
+inline constexpr float PI = 3.14159265358979f;
+inline constexpr float Deg2Rad = PI / 180.0f;
+inline constexpr float Rad2Deg = 180.0f / PI;
+inline constexpr float Epsilon = 1.401298e-45f;
+
+inline float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+inline int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+
+/// a + (b - a) * t with t clamped to 0..1.
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+
+/// 0 when a equals b, otherwise (value - a) / (b - a) clamped to 0..1.
+inline float InverseLerp(float a, float b, float value) {
+    if (a != b) return Clamp01((value - a) / (b - a));
+    return 0.0f;
+}
+
+/// Wraps t into 0..length: t - floor(t / length) * length, clamped to 0..length.
+inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
+
+/// Shortest signed difference between two angles in degrees.
+inline float DeltaAngle(float current, float target) {
+    float delta = Repeat(target - current, 360.0f);
+    if (delta > 180.0f) delta -= 360.0f;
+    return delta;
+}
+
+/// True when a and b differ by less than a relative tolerance (for tests and guards, not for behaviour).
+inline bool Approximately(float a, float b) {
+    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
+}
+
+}  // namespace Mathf
+}  // namespace velmora

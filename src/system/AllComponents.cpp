@@ -1,0 +1,20 @@
+#include "system/AllComponents.h"
+
+// One line a subsystem or platform folder: its Register...Components function.
+
+namespace velmora {
+
+void RegisterAllComponents(ComponentRegistry& registry) {
+    (void)registry;
+}
+
+const ComponentRegistry& AllComponents() {
+    static const ComponentRegistry registry = [] {
+        ComponentRegistry r;
+        RegisterAllComponents(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace velmora
