@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace velmora {
 namespace {
@@ -18,7 +17,15 @@ DecimalDigits FromScientific(const char* begin, const char* end, bool negative) 
             result.digits.push_back(*p);
         }
     }
-    const int exponent = p != end ? std::atoi(p + 1) : 0;
+    // to_chars does not terminate its text, so the exponent is read within [p + 1, end) only.
+    int exponent = 0;
+    if (p != end) {
+        const char* digitsBegin = p + 1;
+        if (digitsBegin != end && *digitsBegin == '+') {
+            ++digitsBegin;
+        }
+        std::from_chars(digitsBegin, end, exponent);
+    }
     const auto first = result.digits.find_first_not_of('0');
     if (first == std::string::npos) {
         result.digits.clear();
