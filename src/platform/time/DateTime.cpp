@@ -9,11 +9,11 @@ namespace velmora {
 namespace {
 
 constexpr int DaysPerYear = 365;
-constexpr int DaysPer4Years = DaysPerYear * 4 + 1;       // 1461
-constexpr int DaysPer100Years = DaysPer4Years * 25 - 1;  // 36524
-constexpr int DaysPer400Years = DaysPer100Years * 4 + 1;  // 146097
+constexpr int DaysPer4Years = DaysPerYear * 4 + 1;                               // 1461
+constexpr int DaysPer100Years = DaysPer4Years * 25 - 1;                          // 36524
+constexpr int DaysPer400Years = DaysPer100Years * 4 + 1;                         // 146097
 constexpr int64_t DaysTo1899 = DaysPer400Years * 4 + DaysPer100Years * 3 - 367;  // to 1899-12-30
-constexpr int64_t DaysTo10000 = DaysPer400Years * 25 - 366;                        // to 10000-01-01
+constexpr int64_t DaysTo10000 = DaysPer400Years * 25 - 366;                      // to 10000-01-01
 constexpr int64_t MillisPerDay = 86'400'000;
 constexpr int64_t MaxMillis = DaysTo10000 * MillisPerDay;
 constexpr int64_t DoubleDateOffset = DaysTo1899 * TimeSpan::TicksPerDay;
@@ -235,8 +235,8 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text) {
             fractionTicks *= 10;
         }
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59) {
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59) {
         return std::nullopt;
     }
     return DateTime(year, month, day, hour, minute, second).AddTicks(fractionTicks);

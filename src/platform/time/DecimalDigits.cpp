@@ -42,7 +42,8 @@ DecimalDigits FromScientific(const char* begin, const char* end, bool negative) 
 
 DecimalDigits DecimalDigits::Shortest(float value) {
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     return FromScientific(buffer, error == std::errc() ? end : buffer, std::signbit(value));
 }
 

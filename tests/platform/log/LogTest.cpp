@@ -1,6 +1,5 @@
-#include "platform/log/Log.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,10 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/log/CallbackLogSink.h"
 #include "platform/log/FileLogSink.h"
+#include "platform/log/Log.h"
 #include "platform/log/MemoryLogSink.h"
 #include "platform/log/StderrLogSink.h"
 
@@ -34,9 +32,9 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
 class LogFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("velmora-log-test-" + std::to_string(::getpid()) + "-" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory_ =
+            std::filesystem::temp_directory_path() / ("velmora-log-test-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
     }
@@ -152,17 +150,15 @@ TEST(LogTest, LinesFromManyThreadsArriveWholeAndComplete) {
 
 TEST_F(LogFileTest, FileSinkAppendsOneLinePerWriteAndFlushesAtOnce) {
     const auto path = directory_ / "velmora.log";
-    {
-        std::ofstream(path) << "earlier run\n";
-    }
+    { std::ofstream(path) << "earlier run\n"; }
     auto sink = std::make_shared<FileLogSink>(path);
     Log log;
     log.AddSink(sink);
     log.Write(" VelmoraDbg TestScene progress=0,9");
     log.Warning("ä ∞ не число");
     // Flushed: readable while the sink is still open.
-    EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"earlier run", " VelmoraDbg TestScene progress=0,9",
-                                                         "warning: ä ∞ не число"}));
+    EXPECT_EQ(ReadLines(path),
+              (std::vector<std::string>{"earlier run", " VelmoraDbg TestScene progress=0,9", "warning: ä ∞ не число"}));
     EXPECT_EQ(sink->Path(), path);
 }
 

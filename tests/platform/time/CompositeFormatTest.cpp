@@ -1,8 +1,8 @@
-#include "platform/time/CompositeFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "platform/time/CompositeFormat.h"
 
 namespace velmora {
 namespace {
@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompositeFormatWidth2Test,
                                          // A negative number that rounds to zero keeps its sign.
                                          RoundedCase{-0.4, "-0"}, RoundedCase{-0.0, "-0"},
                                          // Rounded to 15 significant digits before the whole-number rounding.
-                                         RoundedCase{0.49999999999999994, " 1"}, RoundedCase{1e20, "100000000000000000000"}));
+                                         RoundedCase{0.49999999999999994, " 1"},
+                                         RoundedCase{1e20, "100000000000000000000"}));
 
 TEST(CompositeFormatTest, Width2OfSpecialValuesUsesTheCultureSymbols) {
     EXPECT_EQ(FormatWidth2Rounded(std::numeric_limits<double>::quiet_NaN(), Culture::EnglishUnitedStates()), "NaN");

@@ -1,5 +1,3 @@
-#include "platform/time/Culture.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "platform/time/Culture.h"
 
 namespace velmora {
 namespace {
@@ -26,15 +26,13 @@ TEST_P(CultureShortTimeTest, FormatsTheHourAndMinuteOfEachCulture) {
     EXPECT_EQ(Culture::Russian().ShortTime(dateTime), GetParam().russian);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CultureShortTimeTest,
-                         testing::Values(ShortTimeCase{0, 0, "12:00 AM", "0:00"}, ShortTimeCase{0, 5, "12:05 AM", "0:05"},
-                                         ShortTimeCase{7, 30, "7:30 AM", "7:30"},
-                                         ShortTimeCase{11, 59, "11:59 AM", "11:59"},
-                                         ShortTimeCase{12, 0, "12:00 PM", "12:00"},
-                                         ShortTimeCase{12, 30, "12:30 PM", "12:30"},
-                                         ShortTimeCase{13, 0, "1:00 PM", "13:00"},
-                                         ShortTimeCase{21, 5, "9:05 PM", "21:05"},
-                                         ShortTimeCase{23, 50, "11:50 PM", "23:50"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CultureShortTimeTest,
+    testing::Values(ShortTimeCase{0, 0, "12:00 AM", "0:00"}, ShortTimeCase{0, 5, "12:05 AM", "0:05"},
+                    ShortTimeCase{7, 30, "7:30 AM", "7:30"}, ShortTimeCase{11, 59, "11:59 AM", "11:59"},
+                    ShortTimeCase{12, 0, "12:00 PM", "12:00"}, ShortTimeCase{12, 30, "12:30 PM", "12:30"},
+                    ShortTimeCase{13, 0, "1:00 PM", "13:00"}, ShortTimeCase{21, 5, "9:05 PM", "21:05"},
+                    ShortTimeCase{23, 50, "11:50 PM", "23:50"}));
 
 struct FloatCase {
     float value;
@@ -58,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{0.00012345f, "0.00012345", "0,00012345"}, FloatCase{1e-5f, "1E-05", "1E-05"},
                     FloatCase{-1.5e-5f, "-1.5E-05", "-1,5E-05"}, FloatCase{16777216.0f, "16777216", "16777216"},
                     FloatCase{123456790.0f, "123456790", "123456790"}, FloatCase{1e9f, "1E+09", "1E+09"},
-                    FloatCase{1.2345679e14f, "1.2345679E+14", "1,2345679E+14"},
-                    FloatCase{1e15f, "1E+15", "1E+15"},
+                    FloatCase{1.2345679e14f, "1.2345679E+14", "1,2345679E+14"}, FloatCase{1e15f, "1E+15", "1E+15"},
                     FloatCase{std::numeric_limits<float>::max(), "3.4028235E+38", "3,4028235E+38"},
                     FloatCase{std::numeric_limits<float>::denorm_min(), "1E-45", "1E-45"},
                     FloatCase{std::numeric_limits<float>::quiet_NaN(), "NaN", "не число"},

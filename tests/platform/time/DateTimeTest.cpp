@@ -1,10 +1,10 @@
-#include "platform/time/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "platform/time/DateTime.h"
 
 namespace velmora {
 namespace {
@@ -184,9 +184,9 @@ TEST(DateTimeTest, FromOleAutomationDate) {
 
 TEST(DateTimeTest, OleAutomationDateRoundTrips) {
     for (const DateTime& dateTime :
-         {DateTime(2020, 2, 20, 7, 30, 0), DateTime(2020, 2, 20, 23, 54, 22, 500), DateTime(1800, 6, 15, 13, 45, 30, 250),
-          DateTime(1899, 12, 29, 23, 59, 59, 999), DateTime(100, 1, 1, 0, 0, 0, 1), DateTime(9999, 12, 31, 23, 59, 59, 999),
-          DateTime(1970, 1, 1)}) {
+         {DateTime(2020, 2, 20, 7, 30, 0), DateTime(2020, 2, 20, 23, 54, 22, 500),
+          DateTime(1800, 6, 15, 13, 45, 30, 250), DateTime(1899, 12, 29, 23, 59, 59, 999),
+          DateTime(100, 1, 1, 0, 0, 0, 1), DateTime(9999, 12, 31, 23, 59, 59, 999), DateTime(1970, 1, 1)}) {
         EXPECT_EQ(DateTime::FromOADate(dateTime.ToOADate()), dateTime) << dateTime.ToIsoString();
     }
 }
@@ -203,11 +203,10 @@ TEST(DateTimeTest, IsoTextRoundTrips) {
 
 TEST(DateTimeTest, ParseIsoRefusesMalformedOrNonexistentTimes) {
     for (const char* text : {"", "2020-02-20", "2020-02-20T07:05", "2020-02-30T00:00:00", "2019-02-29T00:00:00",
-                             "2020-13-01T00:00:00", "2020-00-01T00:00:00", "0000-01-01T00:00:00",
-                             "2020-02-20T24:00:00", "2020-02-20T23:60:00", "2020-02-20T23:59:60",
-                             "2020-02-20X07:05:09", "2020-2-20T07:05:09Z", "2020-02-20T07:05:09Z",
-                             "2020-02-20T07:05:0a", "+020-02-20T07:05:09", "2020-02-20T07:05:09.",
-                             "2020-02-20T07:05:09.12345678", "2020-02-20T07:05:09.1x"}) {
+                             "2020-13-01T00:00:00", "2020-00-01T00:00:00", "0000-01-01T00:00:00", "2020-02-20T24:00:00",
+                             "2020-02-20T23:60:00", "2020-02-20T23:59:60", "2020-02-20X07:05:09", "2020-2-20T07:05:09Z",
+                             "2020-02-20T07:05:09Z", "2020-02-20T07:05:0a", "+020-02-20T07:05:09",
+                             "2020-02-20T07:05:09.", "2020-02-20T07:05:09.12345678", "2020-02-20T07:05:09.1x"}) {
         EXPECT_FALSE(DateTime::ParseIso(text).has_value()) << text;
     }
 }

@@ -1,10 +1,10 @@
-#include "platform/time/TimeSpan.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "platform/time/TimeSpan.h"
 
 namespace velmora {
 namespace {
@@ -57,8 +57,8 @@ TEST_P(TimeSpanFromSecondsTest, RoundsToWholeMillisecondsHalvesAwayFromZero) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeSpanFromSecondsTest,
                          testing::Values(FromCase{1.5, 15'000'000}, FromCase{0.0005, 10'000}, FromCase{0.00049, 0},
-                                         FromCase{-0.0005, -10'000}, FromCase{-0.00049, 0},
-                                         FromCase{0.0000001, 0}, FromCase{-2.25, -22'500'000}));
+                                         FromCase{-0.0005, -10'000}, FromCase{-0.00049, 0}, FromCase{0.0000001, 0},
+                                         FromCase{-2.25, -22'500'000}));
 
 TEST(TimeSpanTest, OtherFactoriesUseTheirUnit) {
     EXPECT_EQ(TimeSpan::FromMilliseconds(2.5).Ticks(), 30'000);

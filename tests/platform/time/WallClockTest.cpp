@@ -1,11 +1,11 @@
-#include "platform/time/WallClock.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+
+#include "platform/time/WallClock.h"
 
 namespace velmora {
 namespace {
