@@ -210,6 +210,16 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsThePreviousFile) {
     }
 }
 
+TEST_F(SettingsStoreTest, ValueThatIsNotUtf8IsRefusedRatherThanMangled) {
+    const std::string good = "{\n    \"CountryCode\": \"DE\"\n}\n";
+    WriteFile(directory / "settings.json", good);
+    SettingsStore store = Open();
+    store.SetString("CountryCode", "\xff\xfe");
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(ReadFile(directory / "settings.json"), good);
+}
+
 // Sets or clears environment variables for one scope and puts the old values back afterwards.
 class EnvironmentOverride {
 public:
