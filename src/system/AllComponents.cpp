@@ -1,11 +1,13 @@
 #include "system/AllComponents.h"
 
+#include "route/RouteComponents.h"
+
 // One line a subsystem or platform folder: its Register...Components function.
 
 namespace velmora {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
-    (void)registry;
+    RegisterRouteComponents(registry);
 }
 
 const ComponentRegistry& AllComponents() {

@@ -37,17 +37,17 @@ void Engine::Guarded(Component& component, const char* handler, F&& call) {
     }
 }
 
-void Engine::RunFrame(float deltaSeconds) {
+void Engine::RunFrame(double deltaSeconds) {
     // Clocks: game time is the time at the start of this frame.
     if (time_.started_) {
         time_.time_ += deltaSeconds;
     } else {
         time_.started_ = true;
         time_.nextFixedTime_ = time_.time_;
-        time_.smoothDeltaTime_ = deltaSeconds;
+        time_.smoothDeltaTime_ = static_cast<float>(deltaSeconds);
     }
-    time_.deltaTime_ = deltaSeconds;
-    time_.smoothDeltaTime_ += (deltaSeconds - time_.smoothDeltaTime_) * 0.2f;
+    time_.deltaTime_ = static_cast<float>(deltaSeconds);
+    time_.smoothDeltaTime_ += (time_.deltaTime_ - time_.smoothDeltaTime_) * 0.2f;
 
     for (auto& service : services_) service->BeforeFrame(*this);
 
@@ -144,8 +144,8 @@ void Engine::SetPaused(bool paused) {
 void Engine::PassTime(double seconds) {
     if (seconds <= 0.0) return;
     time_.time_ += seconds;
-    // No fixed steps catch up on a pause.
-    time_.nextFixedTime_ = std::max(time_.nextFixedTime_, time_.time_);
+    // No fixed steps catch up on a pause: the step schedule moves on with the clock.
+    time_.nextFixedTime_ += seconds;
 }
 
 void Engine::InvokeLater(Component& component, const std::string& methodName, float delaySeconds) {

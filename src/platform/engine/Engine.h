@@ -60,7 +60,7 @@ public:
     GuiDriver* guiDriver() const { return gui_; }
 
     /// Runs one frame of `deltaSeconds` (the first frame runs at game time 0).
-    void RunFrame(float deltaSeconds);
+    void RunFrame(double deltaSeconds);
     /// Pauses (true) or resumes (false) the application: the pause handler of every component.
     void SetPaused(bool paused);
     bool paused() const { return paused_; }

@@ -38,7 +38,7 @@ void HeadlessRunner::PauseFor(double seconds) {
 
 void HeadlessRunner::Step() {
     // The next frame's game time: the first frame runs at 0, each further one a frame time later.
-    const float dt = frameTime();
+    const double dt = frameTime();
     const double next = engine_.time().frameCount() == 0 ? 0.0 : engine_.time().timeAsDouble() + dt;
     while (nextPause_ < options_.pauses.size() && options_.pauses[nextPause_].atSeconds <= next + 1e-9 &&
            engine_.time().frameCount() > 0) {
@@ -68,7 +68,7 @@ void HeadlessRunner::RunFor(double seconds) {
     const double end = engine_.time().timeAsDouble() + seconds;
     while (!engine_.quitRequested()) {
         Step();
-        if (engine_.time().timeAsDouble() + 1e-9 >= end) break;
+        if (engine_.time().timeAsDouble() + 1e-6 >= end) break;
     }
 }
 

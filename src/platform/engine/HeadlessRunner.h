@@ -40,7 +40,7 @@ public:
     /// Called when a scheduled pause begins (true) and ends (false).
     void SetOnPause(std::function<void(bool)> callback) { onPause_ = std::move(callback); }
 
-    float frameTime() const { return 1.0f / options_.framesPerSecond; }
+    double frameTime() const { return 1.0 / static_cast<double>(options_.framesPerSecond); }
 
 private:
     void SyncClock();

@@ -1,0 +1,134 @@
+#include "route/BigWaypointCircuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GizmoSink.h"
+#include "platform/math/Mathf.h"
+
+namespace velmora {
+
+void BigWaypointCircuit::OnCreate() {
+    auto& items = waypointList.items;
+    const int n = static_cast<int>(items.size());
+    if (!direction) {
+        // Reverse through the scratch list, keeping waypoint 0 at the start: A, B, C, D -> A, D, C, B.
+        // A ring longer than the scratch list grows it rather than writing past its end.
+        auto& scratch = waypointListTmp.items;
+        if (static_cast<int>(scratch.size()) < n) scratch.resize(static_cast<std::size_t>(n), nullptr);
+        for (int k = 0; k <= n - 2; ++k) scratch[static_cast<std::size_t>(n - 1 - k)] = items[static_cast<std::size_t>(k + 1)];
+        for (int j = 1; j <= n - 1; ++j) items[static_cast<std::size_t>(j)] = scratch[static_cast<std::size_t>(j)];
+    }
+    if (n > 1) CachePositionsAndDistances();
+    numPoints_ = n;
+}
+
+void BigWaypointCircuit::CachePositionsAndDistances() {
+    const auto& items = waypointList.items;
+    const int n = static_cast<int>(items.size());
+    points_.assign(static_cast<std::size_t>(n + 1), Vector3::Zero());
+    distances_.assign(static_cast<std::size_t>(n + 1), 0.0f);
+    float running = 0.0f;
+    for (int e = 0; e <= n; ++e) {
+        Transform* a = items[static_cast<std::size_t>(e % n)];
+        Transform* b = items[static_cast<std::size_t>((e + 1) % n)];
+        if (!a || !b) continue;
+        Vector3 positionA = a->position();
+        points_[static_cast<std::size_t>(e)] = positionA;
+        distances_[static_cast<std::size_t>(e)] = running;
+        running = running + (positionA - b->position()).Magnitude();
+    }
+    distancesSorted_ = std::is_sorted(distances_.begin(), distances_.end());
+}
+
+int BigWaypointCircuit::FindSegment(float d) const {
+    const int last = static_cast<int>(distances_.size()) - 1;
+    if (distancesSorted_) {
+        auto found = std::lower_bound(distances_.begin(), distances_.end(), d);
+        return std::min(static_cast<int>(found - distances_.begin()), last);
+    }
+    int point = 0;
+    while (point < last && distances_[static_cast<std::size_t>(point)] < d) ++point;
+    return point;
+}
+
+Vector3 BigWaypointCircuit::CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i) {
+    Vector3 a = 2.0f * p1;
+    Vector3 b = ((-p0) + p2) * i;
+    Vector3 c = a + b;
+    Vector3 e = ((((2.0f * p0) - (5.0f * p1)) + (4.0f * p2)) - p3) * i * i;
+    Vector3 f = c + e;
+    Vector3 g = ((((-p0) + (3.0f * p1)) - (3.0f * p2)) + p3) * i * i * i;
+    return 0.5f * (f + g);
+}
+
+Vector3 BigWaypointCircuit::GetRoutePosition(float dist) {
+    if (numPoints_ < 2 || distances_.empty()) return Vector3::Zero();
+    if (length_ == 0.0f) length_ = distances_.back();
+    float d = 0.0f;
+    // A ring of length 0 and a non-finite distance both take distance 0 instead of NaN.
+    if (length_ != 0.0f && std::isfinite(dist) && std::isfinite(length_)) d = Mathf::Repeat(dist, length_);
+    if (std::isnan(d)) d = 0.0f;
+
+    const int point = FindSegment(d);
+    p2n_ = point;
+    p1n_ = (point - 1 + numPoints_) % numPoints_;
+    i_ = Mathf::InverseLerp(distances_[static_cast<std::size_t>(p1n_)], distances_[static_cast<std::size_t>(p2n_)], d);
+    if (smoothRoute) {
+        p3n_ = (point + 1) % numPoints_;
+        p0n_ = (point - 2 + numPoints_) % numPoints_;
+        p2n_ = p2n_ % numPoints_;
+        P0_ = points_[static_cast<std::size_t>(p0n_)];
+        P1_ = points_[static_cast<std::size_t>(p1n_)];
+        P2_ = points_[static_cast<std::size_t>(p2n_)];
+        P3_ = points_[static_cast<std::size_t>(p3n_)];
+        return CatmullRom(P0_, P1_, P2_, P3_, i_);
+    }
+    return Vector3::Lerp(points_[static_cast<std::size_t>(p1n_)], points_[static_cast<std::size_t>(p2n_)], i_);
+}
+
+RoutePoint BigWaypointCircuit::GetRoutePoint(float dist) {
+    Vector3 here = GetRoutePosition(dist);
+    Vector3 ahead = GetRoutePosition(dist + 0.1f);
+    return RoutePoint(here, (ahead - here).Normalized());
+}
+
+void BigWaypointCircuit::OnDrawGizmos(GizmoSink& gizmos, bool selected) { DrawGizmos(gizmos, selected); }
+
+void BigWaypointCircuit::DrawGizmos(GizmoSink& gizmos, bool selected) {
+    waypointList.circuit = this;
+    const auto& items = waypointList.items;
+    const int n = static_cast<int>(items.size());
+    if (n < 2) return;
+    for (Transform* item : items)
+        if (!item) return;  // an unset waypoint has no place to draw
+    numPoints_ = n;
+    CachePositionsAndDistances();
+    length_ = distances_.back();
+    gizmos.SetColor(selected ? Color::Yellow() : Color(1.0f, 1.0f, 0.0f, 0.5f));
+    Vector3 prev = items[0]->position();
+    if (smoothRoute) {
+        if (length_ > 0.0f) {
+            const float step = length_ / editorVisualisationSubsteps;
+            float s = 0.0f;
+            do {
+                Vector3 next = GetRoutePosition(s + 1.0f);
+                gizmos.DrawLine(prev, next);
+                prev = next;
+                float advanced = s + step;
+                // A step that cannot move s on (zero, negative, NaN or lost in rounding) would never end.
+                if (!(advanced > s)) break;
+                s = advanced;
+            } while (s < length_);
+        }
+        gizmos.DrawLine(prev, items[0]->position());
+    } else {
+        for (int k = 1; k <= n; ++k) {
+            Vector3 next = items[static_cast<std::size_t>(k % n)]->position();
+            gizmos.DrawLine(prev, next);
+            prev = next;
+        }
+    }
+}
+
+}  // namespace velmora

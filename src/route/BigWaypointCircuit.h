@@ -1,0 +1,80 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Transform.h"
+#include "route/RoutePoint.h"
+
+namespace velmora {
+
+/// The closed route: a ring of waypoint transforms, closed from the last back to the first, smoothed by a
+/// uniform Catmull-Rom curve (or straight chords). Distances are measured along the chords and wrap
+/// around the ring.
+///
+/// Inputs the route does not expect, and what they give (the search never leaves the distance table):
+/// - a query before the creation handler, or with fewer than two waypoints: the zero vector (and a zero
+///   direction);
+/// - a ring of length 0 (all waypoints at one place): every distance gives that place;
+/// - a distance that is NaN or infinite: the point at distance 0 (waypoint 0);
+/// - negative and huge distances wrap into 0..Length (huge ones lose precision but stay on the ring);
+/// - unset waypoints: their pairs are skipped while caching (a zero entry, the running length does not
+///   grow); the table is then not non-decreasing and queries fall back to the plain scan from entry 0.
+class BigWaypointCircuit : public Component {
+public:
+    /// The waypoints in route order.
+    struct WaypointList {
+        BigWaypointCircuit* circuit = nullptr;
+        std::vector<Transform*> items;
+    };
+    /// Scratch space for the reversal at creation: always 15000 empty slots.
+    struct WaypointListTmp {
+        BigWaypointCircuit* circuit = nullptr;
+        std::vector<Transform*> items = std::vector<Transform*>(15000, nullptr);
+    };
+
+    WaypointList waypointList;
+    WaypointListTmp waypointListTmp;
+    /// true keeps the scene order; false reverses the travel direction at creation (waypoint 0 stays).
+    bool direction = false;
+    float editorVisualisationSubsteps = 15000.0f;
+    /// Scene-editable: Catmull-Rom curve (true) or straight chords (false).
+    bool smoothRoute = true;
+
+    /// The point of the route at `dist` from waypoint 0 along the chords; any value wraps around the ring.
+    Vector3 GetRoutePosition(float dist);
+    /// Point and unit direction of travel (the secant over the next 0.1 units) at `dist`.
+    RoutePoint GetRoutePoint(float dist);
+    /// Sets `direction`; has an effect only before the creation handler runs.
+    void setDirection(bool pdirect) { direction = pdirect; }
+
+    const std::vector<Transform*>& Waypoints() const { return waypointList.items; }
+    const std::vector<Transform*>& WaypointsTmp() const { return waypointListTmp.items; }
+    float Length() const { return length_; }
+    int numPoints() const { return numPoints_; }
+    /// Cached positions (n + 1, entry n repeats entry 0) and running chord distances (n + 1).
+    const std::vector<Vector3>& points() const { return points_; }
+    const std::vector<float>& distances() const { return distances_; }
+
+    void OnCreate() override;
+    void OnDrawGizmos(GizmoSink& gizmos, bool selected) override;
+
+private:
+    static Vector3 CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i);
+    void CachePositionsAndDistances();
+    void DrawGizmos(GizmoSink& gizmos, bool selected);
+    /// The first entry not below d: bisection on a non-decreasing table, else the plain scan; both stay
+    /// within the table.
+    int FindSegment(float d) const;
+
+    int numPoints_ = 0;
+    std::vector<Vector3> points_;
+    std::vector<float> distances_;
+    bool distancesSorted_ = false;
+    float length_ = 0.0f;
+    int p0n_ = 0, p1n_ = 0, p2n_ = 0, p3n_ = 0;
+    float i_ = 0.0f;
+    Vector3 P0_, P1_, P2_, P3_;
+};
+
+}  // namespace velmora

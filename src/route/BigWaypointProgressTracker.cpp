@@ -1,0 +1,68 @@
+#include "route/BigWaypointProgressTracker.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GizmoSink.h"
+#include "platform/engine/Scene.h"
+#include "platform/math/Mathf.h"
+
+namespace velmora {
+
+void BigWaypointProgressTracker::OnStart() {
+    if (!target) target = &scene().CreateObject(gameObject().name() + " Waypoint Target").transform();
+    Reset();
+}
+
+void BigWaypointProgressTracker::Reset() {
+    progressDistance_ = 0.0f;
+    progressNum_ = 0;
+    if (progressStyle == PointToPoint && circuit && !circuit->Waypoints().empty() && circuit->Waypoints()[0]) {
+        Transform* waypoint = circuit->Waypoints()[0];
+        target->SetPosition(waypoint->position());
+        target->SetRotation(waypoint->rotation());
+    }
+}
+
+void BigWaypointProgressTracker::ProgressStep(float factor) {
+    progressPoint_ = circuit->GetRoutePoint(progressDistance_);
+    Vector3 delta = progressPoint_.position - transform().position();
+    if (Vector3::Dot(delta, progressPoint_.direction) < 0.0f) progressDistance_ += delta.Magnitude() * factor;
+}
+
+void BigWaypointProgressTracker::OnUpdate() {
+    const float dt = engine().time().deltaTime();
+    if (progressStyle == SmoothAlongRoute) {
+        if (dt > 0.0f) speed_ = Mathf::Lerp(speed_, (lastPosition_ - transform().position()).Magnitude() / dt, dt);
+        target->SetPosition(
+            circuit->GetRoutePoint((progressDistance_ + lookAheadForTargetOffset) + lookAheadForTargetFactor * speed_)
+                .position);
+        target->SetRotation(Quaternion::LookRotation(
+            circuit->GetRoutePoint((progressDistance_ + lookAheadForSpeedOffset) + lookAheadForSpeedFactor * speed_)
+                .direction,
+            Vector3::Up()));
+        ProgressStep(0.5f);
+        lastPosition_ = transform().position();
+        return;
+    }
+    const auto& waypoints = circuit->Waypoints();
+    const int n = static_cast<int>(waypoints.size());
+    if (n == 0) return;
+    if ((target->position() - transform().position()).Magnitude() < pointToPointThreshold)
+        progressNum_ = (progressNum_ + 1) % n;
+    if (Transform* waypoint = waypoints[static_cast<std::size_t>(progressNum_)]) {
+        target->SetPosition(waypoint->position());
+        target->SetRotation(waypoint->rotation());
+    }
+    ProgressStep(1.0f);
+    lastPosition_ = transform().position();
+}
+
+void BigWaypointProgressTracker::OnDrawGizmos(GizmoSink& gizmos, bool) {
+    if (!engine().isPlaying() || !target || !circuit) return;
+    gizmos.SetColor(Color::Green());
+    gizmos.DrawLine(transform().position(), target->position());
+    gizmos.DrawWireSphere(circuit->GetRoutePosition(progressDistance_), 1.0f);
+    gizmos.SetColor(Color::Yellow());
+    gizmos.DrawLine(target->position(), target->position() + target->forward());
+}
+
+}  // namespace velmora

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/SceneLoader.h"
+#include "support/EngineFixture.h"
+
+namespace velmora {
+namespace {
+
+class Configured : public Component {
+public:
+    int count = 3;
+    float speed = 1.5f;
+    bool flag = false;
+    std::string label = "none";
+    Vector3 offset;
+    std::vector<float> table;
+    GameObject* other = nullptr;
+    Configured* peer = nullptr;
+    enum Mode { Slow = 0, Fast = 1 } mode = Slow;
+    float positive = 1.0f;
+};
+
+class Elsewhere : public Component {};
+
+const ComponentRegistry& TestRegistry() {
+    static const ComponentRegistry registry = [] {
+        ComponentRegistry r;
+        r.Register<Configured>("Configured")
+            .Field("count", &Configured::count)
+            .Field("speed", &Configured::speed)
+            .Field("flag", &Configured::flag)
+            .Field("label", &Configured::label)
+            .Field("offset", &Configured::offset)
+            .Field("table", &Configured::table)
+            .Field("other", &Configured::other)
+            .Field("peer", &Configured::peer)
+            .EnumField("mode", &Configured::mode, {{"Slow", Configured::Slow}, {"Fast", Configured::Fast}})
+            .Field("positive", &Configured::positive, FieldLimits::Above(0.0));
+        r.Register<Elsewhere>("Elsewhere");
+        return r;
+    }();
+    return registry;
+}
+
+std::unique_ptr<Scene> Build(const std::string& text, const std::vector<SceneOverride>& overrides = {}) {
+    return BuildScene(nlohmann::json::parse(text), "t", "scenes/t.json", TestRegistry(), overrides);
+}
+
+TEST(SceneLoader, SetsFieldsObjectsAndReferences) {
+    auto scene = Build(R"({"objects": [
+        {"name": "Root", "position": [1, 2, 3], "tag": "Player", "layer": "IgnoreRaycast"},
+        {"name": "Child", "parent": "Root", "position": [0, 0, 1], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+         "components": [{"type": "Configured", "count": 7, "speed": 2, "flag": true, "label": "x",
+                         "offset": [1, 0, 0], "table": [1, 2.5], "other": "Root", "peer": "Child", "mode": "Fast"}]}
+    ]})");
+    GameObject* child = scene->Find("Child");
+    ASSERT_NE(child, nullptr);
+    auto* c = child->GetComponent<Configured>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->count, 7);
+    EXPECT_FLOAT_EQ(c->speed, 2.0f);
+    EXPECT_TRUE(c->flag);
+    EXPECT_EQ(c->label, "x");
+    EXPECT_EQ(c->offset, Vector3(1, 0, 0));
+    EXPECT_EQ(c->table, (std::vector<float>{1.0f, 2.5f}));
+    EXPECT_EQ(c->other, scene->Find("Root"));
+    EXPECT_EQ(c->peer, c);
+    EXPECT_EQ(c->mode, Configured::Fast);
+    EXPECT_EQ(child->transform().position(), Vector3(1, 2, 4));
+    EXPECT_EQ(scene->Find("Root")->tag(), "Player");
+    EXPECT_EQ(scene->Find("Root")->layer(), Layers::IgnoreRaycast);
+    EXPECT_EQ(child->transform().forward(), Vector3(1, 0, 0));
+}
+
+TEST(SceneLoader, OverridesReplaceValuesBeforeTheBuild) {
+    auto set = SceneOverride::Parse("A.Configured.count=42");
+    auto text = SceneOverride::Parse("A.Configured.label=hello world");
+    auto scene = Build(R"({"objects": [{"name": "A", "components": [{"type": "Configured"}]}]})", {set, text});
+    auto* c = scene->Find("A")->GetComponent<Configured>();
+    EXPECT_EQ(c->count, 42);
+    EXPECT_EQ(c->label, "hello world");
+    EXPECT_THROW(SceneOverride::Parse("nodots=1"), std::invalid_argument);
+    EXPECT_THROW(SceneOverride::Parse("A.B.C"), std::invalid_argument);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* json;
+    const char* mentions;
+};
+
+class SceneLoaderRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SceneLoaderRefuses, WithOneMessageNamingFileObjectAndField) {
+    const auto& c = GetParam();
+    try {
+        Build(c.json);
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        std::string message = error.what();
+        EXPECT_NE(message.find("scenes/t.json"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoaderRefuses,
+    ::testing::Values(
+        RefusedCase{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                    "object \"A\", component \"Nope\": unknown component type"},
+        RefusedCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Configured", "cont": 1}]}]})",
+                    "field \"cont\": unknown field"},
+        RefusedCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Configured", "count": "x"}]}]})",
+                    "field \"count\": expected an integer"},
+        RefusedCase{"FloatForInt", R"({"objects": [{"name": "A", "components": [{"type": "Configured", "count": 1.5}]}]})",
+                    "field \"count\""},
+        RefusedCase{"UnknownObject",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "other": "Ghost"}]}]})",
+                    "field \"other\": no object named \"Ghost\""},
+        RefusedCase{"ReferenceWithoutComponent",
+                    R"({"objects": [{"name": "B"}, {"name": "A", "components": [{"type": "Configured", "peer": "B"}]}]})",
+                    "object \"B\" has no Configured"},
+        RefusedCase{"OutOfLimits",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "positive": 0}]}]})",
+                    "field \"positive\": value 0.0 must be above 0.0"},
+        RefusedCase{"BadEnum", R"({"objects": [{"name": "A", "components": [{"type": "Configured", "mode": "Warp"}]}]})",
+                    "expected one of Slow, Fast"},
+        RefusedCase{"UnknownParent", R"({"objects": [{"name": "A", "parent": "Nobody"}]})", "no object named"},
+        RefusedCase{"ParentCycle", R"({"objects": [{"name": "A", "parent": "B"}, {"name": "B", "parent": "A"}]})",
+                    "cycle"},
+        RefusedCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key \"colour\""},
+        RefusedCase{"NoObjects", R"({"things": []})", "unknown key"},
+        RefusedCase{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "expected [x, y, z]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneLoader, RefusesMalformedAndMissingFilesAndOverridesOfMissingObjects) {
+    auto dir = std::filesystem::temp_directory_path() / "velmora-scene-loader-test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "broken.json";
+    std::ofstream(file) << R"({"objects": [ {"name": "A" )";
+    EXPECT_THROW(LoadSceneFile(file, TestRegistry()), SceneError);
+    EXPECT_THROW(LoadSceneFile(dir / "missing.json", TestRegistry()), SceneError);
+    try {
+        Build(R"({"objects": [{"name": "A"}]})", {SceneOverride::Parse("Z.Configured.count=1")});
+        FAIL();
+    } catch (const SceneError& error) {
+        EXPECT_NE(std::string(error.what()).find("object \"Z\""), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SceneLoader, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
+    auto dir = std::filesystem::temp_directory_path() / "velmora-async-test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "next.json";
+    std::ofstream(file) << R"({"objects": [{"name": "N", "components": [{"type": "Elsewhere"}]}]})";
+    test::EngineFixture f(DateTime(2024, 1, 1), 72.0f, &TestRegistry());
+    f.EmptyScene("first");
+    f.Frame();
+    auto load = f.engine->scenes().LoadSceneAsync(file.string());
+    load->SetAllowSceneActivation(false);
+    for (int i = 0; i < 2000 && load->progress() < 0.9f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    f.Frames(3);
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    EXPECT_FALSE(load->isDone());
+    EXPECT_EQ(f.engine->scenes().activeSceneName(), "first");
+    load->SetAllowSceneActivation(true);
+    f.Frame();
+    EXPECT_TRUE(load->isDone());
+    EXPECT_EQ(f.engine->scenes().activeSceneName(), "next");
+    ASSERT_NE(f.scene().Find("N"), nullptr);
+
+    auto missing = f.engine->scenes().LoadSceneAsync("Scenes/definitely_missing");
+    f.Frame();
+    EXPECT_TRUE(missing->failed());
+    EXPECT_TRUE(f.engine->quitRequested());
+    EXPECT_EQ(f.engine->exitCode(), 1);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velmora
