@@ -1,5 +1,6 @@
 #include "system/AllComponents.h"
 
+#include "platform/mpv/AudioComponents.h"
 #include "route/RouteComponents.h"
 
 // One line a subsystem or platform folder: its Register...Components function.
@@ -7,6 +8,7 @@
 namespace velmora {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
+    RegisterAudioComponents(registry);
     RegisterRouteComponents(registry);
 }
 

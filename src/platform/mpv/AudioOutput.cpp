@@ -1,0 +1,40 @@
+#include "platform/mpv/AudioOutput.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+// 0 = not chosen (decided from the environment), 1 = headless, 2 = system output.
+std::atomic<int> chosen{0};
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+}  // namespace
+
+void AudioOutput::SetHeadless(bool headless) {
+    chosen = headless ? 1 : 2;
+}
+
+bool AudioOutput::IsHeadless() {
+    int choice = chosen.load();
+    if (choice != 0) return choice == 1;
+    std::string_view configured = Environment("VELMORA_AUDIO");
+    if (configured == "null") return true;
+    if (!configured.empty()) return false;
+    return Environment("DISPLAY").empty() && Environment("WAYLAND_DISPLAY").empty();
+}
+
+std::string AudioOutput::DriverName() {
+    if (IsHeadless()) return "null";
+    std::string_view configured = Environment("VELMORA_AUDIO");
+    return std::string(configured);
+}
+
+}  // namespace velmora

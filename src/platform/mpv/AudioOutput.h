@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+/// Process-wide choice of the audio output that new mpv handles use. Headless runs (tests, `--headless`,
+/// CI) use mpv's "null" output: files and streams are decoded and timed as usual, nothing is heard.
+class AudioOutput {
+public:
+    AudioOutput() = delete;
+
+    /// Chooses the null output (true) or the system's output (false) for handles created from now on.
+    static void SetHeadless(bool headless);
+    /// True when new handles use the null output. Unless SetHeadless was called: true when VELMORA_AUDIO
+    /// is "null", or when it is unset and there is no display (neither DISPLAY nor WAYLAND_DISPLAY).
+    static bool IsHeadless();
+    /// The value for mpv's `ao` option: "null" when headless, else VELMORA_AUDIO when set, else "" (mpv's
+    /// own choice).
+    static std::string DriverName();
+};
+
+}  // namespace velmora

@@ -1,0 +1,77 @@
+#include "platform/mpv/AudioSource.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/mpv/LocalMedia.h"
+
+namespace velmora {
+
+bool AudioSource::Ensure() {
+    if (mpv_) return true;
+    if (mpvFailed_) return false;
+    std::string error;
+    mpv_ = MpvHandle::Create(error);
+    if (!mpv_) {
+        mpvFailed_ = true;
+        LogLine("audio: cannot start the player: " + error);
+        return false;
+    }
+    return true;
+}
+
+void AudioSource::OnCreate() {
+    if (playOnCreate) Play();
+}
+
+void AudioSource::Play() {
+    std::filesystem::path file = LocalMediaPath(clip);
+    if (file.empty()) {
+        LogLine("audio: cannot play clip \"" + clip + "\": not a file in the resources");
+        return;
+    }
+    if (!Ensure()) return;
+    // mpv's volume is a percentage.
+    mpv_->SetDouble("volume", static_cast<double>(std::clamp(volume, 0.0f, 1.0f)) * 100.0);
+    std::optional<std::int64_t> id = mpv_->LoadFile(file.string(), "replace");
+    if (!id) {
+        LogLine("audio: mpv refused clip \"" + clip + "\"");
+        return;
+    }
+    entryId_ = *id;
+    playing_ = true;
+}
+
+void AudioSource::Stop() {
+    if (mpv_) mpv_->Command({"stop"});
+    playing_ = false;
+    entryId_ = -1;
+}
+
+void AudioSource::OnUpdate() {
+    if (!mpv_) return;
+    mpv_->Poll([this](const MpvEvent& event) {
+        if (event.kind != MpvEvent::Kind::EndFile || event.entryId != entryId_) return;
+        if (event.endReason == MpvEvent::EndReason::Error)
+            LogLine("audio: cannot play clip \"" + clip + "\": " + event.error);
+        playing_ = false;
+        entryId_ = -1;
+    });
+    if (mpv_->Closed()) {
+        mpv_.reset();
+        playing_ = false;
+        entryId_ = -1;
+    }
+}
+
+void AudioSource::OnDestroy() {
+    mpv_.reset();
+    playing_ = false;
+}
+
+void AudioSource::LogLine(const std::string& line) const {
+    if (Engine* running = scene().engine()) running->log().Write(line);
+}
+
+}  // namespace velmora

@@ -1,0 +1,158 @@
+#include "platform/mpv/MusicPlayer.h"
+
+#include <filesystem>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/mpv/LocalMedia.h"
+
+namespace velmora {
+
+namespace {
+
+std::string FileNameOf(const std::string& resourceName) {
+    return std::filesystem::path(resourceName).filename().string();
+}
+
+}  // namespace
+
+bool MusicPlayer::Ensure() {
+    if (mpv_) return true;
+    if (mpvFailed_) return false;
+    std::string error;
+    mpv_ = MpvHandle::Create(error);
+    if (!mpv_) {
+        // Reported once: a player without mpv stays silent and stopped rather than retrying every call.
+        mpvFailed_ = true;
+        LogLine("music: cannot start the player: " + error);
+        return false;
+    }
+    return true;
+}
+
+void MusicPlayer::Play() {
+    if (state_ == State::Playing) return;
+    if (!Ensure()) return;
+    if (state_ == State::Paused) {
+        mpv_->SetFlag("pause", false);
+        state_ = State::Playing;
+        return;
+    }
+
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> names;
+    for (const auto& name : tracks) {
+        std::filesystem::path file = LocalMediaPath(name);
+        if (file.empty()) {
+            LogLine("music: skipping track \"" + name + "\": not a file in the resources");
+            continue;
+        }
+        files.push_back(std::move(file));
+        names.push_back(name);
+    }
+    if (files.empty()) {
+        LogLine("music: nothing to play");
+        return;
+    }
+
+    mpv_->SetProperty("loop-playlist", loop ? "inf" : "no");
+    mpv_->SetFlag("pause", false);
+    std::optional<std::int64_t> first = mpv_->LoadFile(files.front().string(), "replace");
+    if (!first) {
+        LogLine("music: mpv refused \"" + names.front() + "\"");
+        return;
+    }
+    for (std::size_t i = 1; i < files.size(); ++i) mpv_->LoadFile(files[i].string(), "append");
+    firstEntryId_ = *first;
+    started_ = false;
+    loadedNames_ = std::move(names);
+    state_ = State::Playing;
+}
+
+void MusicPlayer::TogglePause() {
+    if (state_ == State::Stopped || !mpv_) return;
+    bool pause = state_ == State::Playing;
+    mpv_->SetFlag("pause", pause);
+    state_ = pause ? State::Paused : State::Playing;
+}
+
+void MusicPlayer::Stop() {
+    if (mpv_) mpv_->Command({"stop"});
+    state_ = State::Stopped;
+    started_ = false;
+}
+
+bool MusicPlayer::IsPlaying() const {
+    if (state_ != State::Playing || !mpv_) return false;
+    // Loaded and not idle: mpv leaves idle once the first track is opened.
+    std::optional<bool> idle = mpv_->GetFlag("idle-active");
+    return idle.has_value() && !*idle;
+}
+
+bool MusicPlayer::IsPaused() const {
+    return state_ == State::Paused;
+}
+
+std::string MusicPlayer::CurrentRecordName() const {
+    if (state_ == State::Stopped || !mpv_) return {};
+    if (auto title = mpv_->GetString("metadata/by-key/title"); title && !title->empty()) return *title;
+    if (auto file = mpv_->GetString("filename"); file && !file->empty()) return *file;
+    // Still opening the track: name it from the list we loaded.
+    if (auto position = mpv_->GetString("playlist-pos")) {
+        try {
+            std::size_t index = std::stoul(*position);
+            if (index < loadedNames_.size()) return FileNameOf(loadedNames_[index]);
+        } catch (const std::exception&) {
+            // "-1" or no number: fall through to the first track.
+        }
+    }
+    return loadedNames_.empty() ? std::string() : FileNameOf(loadedNames_.front());
+}
+
+void MusicPlayer::OnUpdate() {
+    if (!mpv_) return;
+    mpv_->Poll([this](const MpvEvent& event) { HandleEvent(event); });
+    if (mpv_->Closed()) {
+        mpv_.reset();
+        return;
+    }
+    // The list has played out (no loop) or every track failed: mpv is idle again after one of ours started.
+    if (state_ != State::Stopped && started_ && mpv_->GetFlag("idle-active").value_or(false)) {
+        state_ = State::Stopped;
+        started_ = false;
+        LogLine("music: playlist ended");
+    }
+}
+
+void MusicPlayer::HandleEvent(const MpvEvent& event) {
+    switch (event.kind) {
+        case MpvEvent::Kind::StartFile:
+            if (event.entryId >= firstEntryId_) started_ = true;
+            break;
+        case MpvEvent::Kind::EndFile:
+            if (event.entryId >= firstEntryId_ && event.endReason == MpvEvent::EndReason::Error) {
+                std::size_t index = static_cast<std::size_t>(event.entryId - firstEntryId_);
+                std::string name = index < loadedNames_.size() ? loadedNames_[index] : std::string("a track");
+                LogLine("music: cannot play \"" + name + "\": " + event.error);
+            }
+            break;
+        case MpvEvent::Kind::Shutdown:
+            // Not asked for by this player; a later Play makes a new one.
+            state_ = State::Stopped;
+            started_ = false;
+            LogLine("music: the player shut down");
+            break;
+        default: break;
+    }
+}
+
+void MusicPlayer::OnDestroy() {
+    mpv_.reset();
+    state_ = State::Stopped;
+}
+
+void MusicPlayer::LogLine(const std::string& line) const {
+    if (Engine* running = scene().engine()) running->log().Write(line);
+}
+
+}  // namespace velmora
