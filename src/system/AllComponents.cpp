@@ -1,6 +1,9 @@
 #include "system/AllComponents.h"
 
+#include "controls/ControlsComponents.h"
 #include "platform/mpv/AudioComponents.h"
+#include "platform/render/RenderComponents.h"
+#include "ride/RideComponents.h"
 #include "route/RouteComponents.h"
 
 // One line a subsystem or platform folder: its Register...Components function.
@@ -9,7 +12,10 @@ namespace velmora {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterAudioComponents(registry);
+    RegisterRenderComponents(registry);
     RegisterRouteComponents(registry);
+    RegisterControlsComponents(registry);
+    RegisterRideComponents(registry);
 }
 
 const ComponentRegistry& AllComponents() {

@@ -1,0 +1,14 @@
+#include "platform/render/RenderComponents.h"
+
+#include "platform/render/Camera.h"
+
+namespace velmora {
+
+void RegisterRenderComponents(ComponentRegistry& registry) {
+    registry.Register<Camera>("Camera")
+        .Field("fieldOfView", &Camera::fieldOfView, FieldLimits::Between(1.0, 179.0))
+        .Field("nearClip", &Camera::nearClip, FieldLimits::Above(0.0))
+        .Field("farClip", &Camera::farClip, FieldLimits::Above(0.0));
+}
+
+}  // namespace velmora

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace velmora {
+
+/// Registers the ride scene's component types.
+void RegisterRideComponents(ComponentRegistry& registry);
+
+}  // namespace velmora

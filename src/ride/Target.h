@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/time/DateTime.h"
+
+namespace velmora {
+
+/// Counts laps: each collider entering its trigger zone is a new lap, unless the last counted lap (of any
+/// Target) is too recent by the wall clock.
+class Target : public Component {
+public:
+    /// Laps counted so far (the Lap panel shows it).
+    int cntLap = 0;
+
+    /// Counts a lap when the minutes component (0..59) of now - `timeOfLastCount` is 4 or more; the first
+    /// contact makes the count at least 1 either way. `other` is not examined.
+    void OnTriggerEnter(Component& other) override;
+
+    /// Wall time of the last counted lap, shared by every Target.
+    static DateTime timeOfLastCountForTests() { return timeOfLastCount; }
+    /// Back to the earliest representable date-time.
+    static void ResetForTests() { timeOfLastCount = DateTime::MinValue(); }
+
+private:
+    /// Wall time of the last counted lap; the earliest date-time until the first lap counts.
+    static inline DateTime timeOfLastCount = DateTime::MinValue();
+};
+
+}  // namespace velmora
