@@ -1,10 +1,148 @@
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
 #include "Commands.h"
+#include "platform/engine/SceneLoader.h"
+#include "route/BigWaypointCircuit.h"
+#include "system/AllComponents.h"
 
 namespace velmora::app {
 
+namespace {
+
+struct RouteOptions {
+    std::string scene = "Scenes/main_sceneWrk";
+    bool reverse = false;
+    bool json = false;
+    float step = 10.0f;
+};
+
+// The scene's circuit with its direction applied and its caches built, or null after printing why not.
+struct LoadedRoute {
+    std::unique_ptr<Scene> scene;
+    BigWaypointCircuit* circuit = nullptr;
+};
+
+LoadedRoute LoadRoute(const RouteOptions& options) {
+    LoadedRoute loaded;
+    auto file = ResolveScenePath(options.scene);
+    if (file.empty()) {
+        std::cerr << "velmora: " << options.scene << ": no such scene\n";
+        return loaded;
+    }
+    try {
+        loaded.scene = LoadSceneFile(file, AllComponents());
+    } catch (const SceneError& error) {
+        std::cerr << "velmora: " << error.what() << "\n";
+        return loaded;
+    }
+    loaded.circuit = loaded.scene->FindComponent<BigWaypointCircuit>();
+    if (!loaded.circuit) {
+        std::cerr << "velmora: " << file.string() << ": the scene has no BigWaypointCircuit\n";
+        return loaded;
+    }
+    // The circuit only reads its waypoints when it is created; no engine is needed for that.
+    loaded.circuit->setDirection(!options.reverse);
+    loaded.circuit->OnCreate();
+    if (loaded.circuit->numPoints() < 2) {
+        std::cerr << "velmora: " << file.string() << ": the route needs at least two waypoints\n";
+        loaded.circuit = nullptr;
+    }
+    return loaded;
+}
+
+int RunInfo(const RouteOptions& options) {
+    LoadedRoute route = LoadRoute(options);
+    if (!route.circuit) return 1;
+    BigWaypointCircuit& circuit = *route.circuit;
+    circuit.GetRoutePosition(0.0f);  // fills Length
+    const float length = circuit.Length();
+    float low = std::numeric_limits<float>::infinity();
+    float high = -low;
+    // Heights along the smooth curve, a metre apart.
+    for (float d = 0.0f; d < length; d += 1.0f) {
+        float y = circuit.GetRoutePosition(d).y;
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    const std::string direction = options.reverse ? "reverse" : "forward";
+    if (options.json) {
+        nlohmann::json out = {{"scene", route.scene->name()},
+                              {"waypoints", circuit.numPoints()},
+                              {"direction", direction},
+                              {"length", length},
+                              {"minHeight", low},
+                              {"maxHeight", high}};
+        std::cout << out.dump() << "\n";
+    } else {
+        std::cout << std::fixed << std::setprecision(1);
+        std::cout << "scene:     " << route.scene->name() << "\n"
+                  << "waypoints: " << circuit.numPoints() << "\n"
+                  << "direction: " << direction << (options.reverse ? " (waypoint 0, then the rest reversed)" : " (scene order)")
+                  << "\n"
+                  << "length:    " << length << " m\n"
+                  << "height:    " << low << " .. " << high << " m (range " << (high - low) << " m)\n";
+    }
+    return 0;
+}
+
+int RunSample(const RouteOptions& options) {
+    if (!(options.step > 0.0f) || !std::isfinite(options.step)) {
+        std::cerr << "velmora: --step must be a positive number of metres\n";
+        return 2;
+    }
+    LoadedRoute route = LoadRoute(options);
+    if (!route.circuit) return 1;
+    BigWaypointCircuit& circuit = *route.circuit;
+    circuit.GetRoutePosition(0.0f);
+    const float length = circuit.Length();
+    if (!options.json) std::cout << "dist x y z dx dy dz\n";
+    // Steps counted in whole numbers so that a small step never stalls on float rounding.
+    for (long n = 0;; ++n) {
+        float d = static_cast<float>(static_cast<double>(n) * options.step);
+        if (d >= length) break;
+        RoutePoint point = circuit.GetRoutePoint(d);
+        if (options.json) {
+            nlohmann::json out = {{"dist", d},
+                                  {"position", {point.position.x, point.position.y, point.position.z}},
+                                  {"direction", {point.direction.x, point.direction.y, point.direction.z}}};
+            std::cout << out.dump() << "\n";
+        } else {
+            std::ostringstream line;
+            line << std::fixed << std::setprecision(3) << d << ' ' << point.position.x << ' ' << point.position.y
+                 << ' ' << point.position.z << ' ' << point.direction.x << ' ' << point.direction.y << ' '
+                 << point.direction.z;
+            std::cout << line.str() << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 void AddRouteCommands(CLI::App& program, int& exitCode) {
-    (void)program;
-    (void)exitCode;
+    auto options = std::make_shared<RouteOptions>();
+    CLI::App* route = program.add_subcommand("route", "Inspect the ride's closed route");
+    route->require_subcommand(1);
+
+    CLI::App* info = route->add_subcommand("info", "Waypoint count, direction, ring length and height range");
+    info->add_option("--scene", options->scene, "Scene name (Scenes/main_sceneWrk) or path to a scene file");
+    info->add_flag("--reverse", options->reverse, "Travel the route in reverse (waypoint 0 stays the start)");
+    info->add_flag("--json", options->json, "One JSON object");
+    info->callback([options, &exitCode] { exitCode = RunInfo(*options); });
+
+    CLI::App* sample = route->add_subcommand("sample", "Distance, position and direction along the ring");
+    sample->add_option("--scene", options->scene, "Scene name (Scenes/main_sceneWrk) or path to a scene file");
+    sample->add_option("--step", options->step, "Metres between samples (default 10)");
+    sample->add_flag("--reverse", options->reverse, "Travel the route in reverse (waypoint 0 stays the start)");
+    sample->add_flag("--json", options->json, "One JSON object a line: dist, position, direction");
+    sample->callback([options, &exitCode] { exitCode = RunSample(*options); });
 }
 
 }  // namespace velmora::app
