@@ -1,0 +1,104 @@
+// Cost of route queries: GetRoutePoint against a plain scan from entry 0 over the same table, on rings
+// of 10, 1,000 and 15,000 waypoints at random distances; and one frame of the progress tracker.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "route/BigWaypointCircuit.h"
+#include "route/BigWaypointProgressTracker.h"
+#include "support/EngineFixture.h"
+
+namespace velmora {
+namespace {
+
+struct Ring {
+    explicit Ring(int count) {
+        Scene& scene = fixture.EmptyScene();
+        GameObject& route = scene.CreateObject("Route");
+        circuit = &route.AddComponent<BigWaypointCircuit>();
+        circuit->direction = true;
+        for (int k = 0; k < count; ++k) {
+            float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
+            GameObject& wp = scene.CreateObject("WP");
+            wp.transform().SetPosition({800.0f * std::cos(a), 30.0f * std::sin(3 * a), 700.0f * std::sin(a)});
+            circuit->waypointList.items.push_back(&wp.transform());
+        }
+        bike = &scene.CreateObject("Bike");
+        tracker = &bike->AddComponent<BigWaypointProgressTracker>();
+        tracker->circuit = circuit;
+        fixture.Frame();
+        circuit->GetRoutePosition(0.0f);
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> any(-circuit->Length(), 2 * circuit->Length());
+        for (auto& d : queries) d = any(random);
+    }
+
+    // The reference: the segment search as a scan from entry 0, the same wrap and the same curve.
+    RoutePoint ScanRoutePoint(float dist) const {
+        auto position = [&](float t) {
+            const auto& table = circuit->distances();
+            const auto& points = circuit->points();
+            const int n = circuit->numPoints();
+            float d = Mathf::Repeat(t, circuit->Length());
+            int point = 0;
+            while (table[point] < d) ++point;
+            int p1 = (point - 1 + n) % n, p2 = point % n, p3 = (point + 1) % n, p0 = (point - 2 + n) % n;
+            float i = Mathf::InverseLerp(table[p1], table[point], d);
+            Vector3 a = points[p0], b = points[p1], c = points[p2], e = points[p3];
+            return 0.5f * ((2.0f * b) + (-a + c) * i + (2.0f * a - 5.0f * b + 4.0f * c - e) * i * i +
+                           (-a + 3.0f * b - 3.0f * c + e) * i * i * i);
+        };
+        Vector3 here = position(dist);
+        return RoutePoint(here, (position(dist + 0.1f) - here).Normalized());
+    }
+
+    test::EngineFixture fixture;
+    BigWaypointCircuit* circuit = nullptr;
+    GameObject* bike = nullptr;
+    BigWaypointProgressTracker* tracker = nullptr;
+    std::vector<float> queries = std::vector<float>(4096);
+};
+
+Ring& RingOf(int count) {
+    static std::map<int, std::unique_ptr<Ring>> rings;
+    auto& ring = rings[count];
+    if (!ring) ring = std::make_unique<Ring>(count);
+    return *ring;
+}
+
+void BM_GetRoutePoint(benchmark::State& state) {
+    Ring& ring = RingOf(static_cast<int>(state.range(0)));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ring.circuit->GetRoutePoint(ring.queries[k++ & 4095]));
+    }
+}
+BENCHMARK(BM_GetRoutePoint)->Arg(10)->Arg(1000)->Arg(15000);
+
+void BM_PlainScanReference(benchmark::State& state) {
+    Ring& ring = RingOf(static_cast<int>(state.range(0)));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ring.ScanRoutePoint(ring.queries[k++ & 4095]));
+    }
+}
+BENCHMARK(BM_PlainScanReference)->Arg(10)->Arg(1000)->Arg(15000);
+
+void BM_TrackerFrame(benchmark::State& state) {
+    Ring& ring = RingOf(1000);
+    float d = 0.0f;
+    for (auto _ : state) {
+        d += 0.2f;
+        ring.bike->transform().SetPosition(ring.circuit->GetRoutePosition(d));
+        ring.tracker->OnUpdate();
+    }
+}
+BENCHMARK(BM_TrackerFrame);
+
+}  // namespace
+}  // namespace velmora
+
+BENCHMARK_MAIN();
