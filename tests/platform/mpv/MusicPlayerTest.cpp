@@ -1,0 +1,144 @@
+#include "platform/mpv/MusicPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "platform/mpv/AudioOutput.h"
+
+namespace velmora {
+namespace {
+
+using test::EngineFixture;
+using test::PumpFor;
+using test::PumpUntil;
+
+class MusicPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { AudioOutput::SetHeadless(true); }
+
+    /// A player on a fresh scene, with the scene not yet started.
+    MusicPlayer& MakePlayer(std::vector<std::string> tracks, bool loop = true) {
+        Scene& scene = fixture.EmptyScene();
+        auto& player = scene.CreateObject("DJ").AddComponent<MusicPlayer>();
+        player.tracks = std::move(tracks);
+        player.loop = loop;
+        return player;
+    }
+
+    EngineFixture fixture;
+};
+
+TEST_F(MusicPlayerTest, PlayPauseResumeAndStopAnswerAtOnce) {
+    MusicPlayer& player = MakePlayer({"audio/music/track1.ogg", "audio/music/track2.ogg"});
+    fixture.Frame();
+    player.Play();
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    EXPECT_FALSE(player.IsPaused());
+
+    player.TogglePause();
+    EXPECT_TRUE(player.IsPaused());
+    EXPECT_FALSE(player.IsPlaying());
+    PumpFor(fixture, 0.3);
+    EXPECT_TRUE(player.IsPaused());
+    EXPECT_FALSE(player.IsPlaying());
+
+    player.TogglePause();
+    EXPECT_FALSE(player.IsPaused());
+    EXPECT_TRUE(player.IsPlaying());
+
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.IsPaused());
+    PumpFor(fixture, 0.3);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.IsPaused());
+    EXPECT_EQ(player.CurrentRecordName(), "");
+
+    // Stopped, a pause toggle does nothing; Play starts again.
+    player.TogglePause();
+    EXPECT_FALSE(player.IsPaused());
+    player.Play();
+    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+}
+
+TEST_F(MusicPlayerTest, PlayWhilePausedResumes) {
+    MusicPlayer& player = MakePlayer({"audio/music/track1.ogg"});
+    fixture.Frame();
+    player.Play();
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    player.TogglePause();
+    player.Play();
+    EXPECT_FALSE(player.IsPaused());
+    EXPECT_TRUE(player.IsPlaying());
+}
+
+// Another component may start the player from its own creation handler, before this one is created.
+TEST_F(MusicPlayerTest, PlaysWhenStartedBeforeTheSceneRuns) {
+    MusicPlayer& player = MakePlayer({"audio/music/track3.ogg"});
+    player.Play();
+    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+}
+
+TEST_F(MusicPlayerTest, RecordNameIsTheTitleTagElseTheFileName) {
+    struct Case {
+        const char* track;
+        const char* name;
+    };
+    for (const Case& c : {Case{"audio/music/track1.ogg", "Morning Ride"}, Case{"audio/music/track2.ogg", "Lakeside Loop"},
+                          Case{"audio/test/untagged_tone.ogg", "untagged_tone.ogg"}}) {
+        SCOPED_TRACE(c.track);
+        MusicPlayer& player = MakePlayer({c.track});
+        fixture.Frame();
+        player.Play();
+        ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+        EXPECT_TRUE(PumpUntil(fixture, [&] { return player.CurrentRecordName() == c.name; }, 3.0))
+            << player.CurrentRecordName();
+        player.Stop();
+    }
+}
+
+TEST_F(MusicPlayerTest, NamesOutsideTheResourcesAreSkipped) {
+    MusicPlayer& player = MakePlayer({"../CMakeLists.txt", "/etc/hostname", "audio/music/missing.ogg",
+                                      "audio/../../CMakeLists.txt", ""});
+    fixture.Frame();
+    player.Play();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_FALSE(player.IsPaused());
+    EXPECT_TRUE(fixture.LogContains("music: skipping track \"../CMakeLists.txt\""));
+    EXPECT_TRUE(fixture.LogContains("music: skipping track \"/etc/hostname\""));
+    EXPECT_TRUE(fixture.LogContains("music: skipping track \"audio/music/missing.ogg\""));
+    EXPECT_TRUE(fixture.LogContains("music: nothing to play"));
+    PumpFor(fixture, 0.3);
+    EXPECT_FALSE(player.IsPlaying());
+
+    // The good names of a mixed list still play.
+    player.tracks = {"/etc/hostname", "audio/music/track2.ogg"};
+    player.Play();
+    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.CurrentRecordName() == "Lakeside Loop"; }, 3.0));
+}
+
+TEST_F(MusicPlayerTest, ListWithoutLoopStopsAtItsEnd) {
+    MusicPlayer& player = MakePlayer({"audio/test/untagged_tone.ogg"}, false);
+    fixture.Frame();
+    player.Play();
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    // The clip lasts 2.4 s of real time.
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return !player.IsPlaying(); }, 10.0));
+    EXPECT_FALSE(player.IsPaused());
+    EXPECT_TRUE(fixture.LogContains("music: playlist ended"));
+    EXPECT_EQ(player.CurrentRecordName(), "");
+}
+
+TEST_F(MusicPlayerTest, LoopedListKeepsPlayingPastItsEnd) {
+    MusicPlayer& player = MakePlayer({"audio/test/untagged_tone.ogg"}, true);
+    fixture.Frame();
+    player.Play();
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    PumpFor(fixture, 3.5);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(fixture.LogContains("music: playlist ended"));
+}
+
+}  // namespace
+}  // namespace velmora
