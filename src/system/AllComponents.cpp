@@ -1,6 +1,7 @@
 #include "system/AllComponents.h"
 
 #include "controls/ControlsComponents.h"
+#include "platform/bullet/PhysicsComponents.h"
 #include "platform/mpv/AudioComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "ride/RideComponents.h"
@@ -11,6 +12,7 @@
 namespace velmora {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
+    RegisterPhysicsComponents(registry);
     RegisterAudioComponents(registry);
     RegisterRenderComponents(registry);
     RegisterRouteComponents(registry);

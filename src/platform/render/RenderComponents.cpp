@@ -1,5 +1,6 @@
 #include "platform/render/RenderComponents.h"
 
+#include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 
 namespace velmora {
@@ -9,6 +10,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("fieldOfView", &Camera::fieldOfView, FieldLimits::Between(1.0, 179.0))
         .Field("nearClip", &Camera::nearClip, FieldLimits::Above(0.0))
         .Field("farClip", &Camera::farClip, FieldLimits::Above(0.0));
+    registry.Register<Animator>("Animator").Field("speed", &Animator::speed).Field("clip", &Animator::clip);
 }
 
 }  // namespace velmora

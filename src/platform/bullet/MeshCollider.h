@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/bullet/Collider.h"
+
+class btTriangleIndexVertexArray;
+
+namespace velmora {
+
+/// A collider of triangles (a road, a bridge): `vertices` in the object's local space and `triangles`,
+/// three indices into `vertices` a triangle. Both sides of a triangle are solid for ray casts. The mesh
+/// comes from the scene, or from another component in code through SetMesh (a road component builds its
+/// mesh in OnLoad or OnCreate and hands it over). A list that is not a whole number of triangles or an
+/// index out of range leaves the collider empty, with a warning in the log.
+class MeshCollider : public Collider {
+public:
+    MeshCollider();
+    ~MeshCollider() override;
+
+    /// Vertex positions, object local space.
+    std::vector<Vector3> vertices;
+    /// Vertex indices, three a triangle.
+    std::vector<int> triangles;
+
+    /// Replaces the mesh; a collider already in a world rebuilds its shape at once (the cost of building a
+    /// bounding-volume tree over the triangles). Call it from OnLoad/OnCreate of the giving component, or
+    /// later to change the mesh; changing the public lists directly takes effect only at creation.
+    void SetMesh(std::vector<Vector3> newVertices, std::vector<int> newTriangles);
+
+protected:
+    std::unique_ptr<btCollisionShape> BuildShape(std::string& problem) override;
+
+private:
+    // Bullet reads the triangles from these copies, so the public lists may change freely.
+    std::vector<Vector3> builtVertices_;
+    std::vector<int> builtTriangles_;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,237 @@
+#include "platform/bullet/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <btBulletCollisionCommon.h>
+
+#include "platform/bullet/BulletConversions.h"
+#include "platform/bullet/Collider.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+
+namespace velmora {
+
+using bullet::FromBullet;
+using bullet::ToBullet;
+
+namespace {
+
+Collider* ColliderOf(const btCollisionObject* object) {
+    return object ? static_cast<Collider*>(object->getUserPointer()) : nullptr;
+}
+
+bool LayerInMask(int layer, std::uint32_t mask) {
+    if (layer < 0 || layer >= Layers::Count) return false;
+    return ((mask >> static_cast<unsigned>(layer)) & 1u) != 0;
+}
+
+bool Exact(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Exact(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// The closest hit among colliders the query accepts. Filtering happens in needsCollision, before Bullet
+// looks at a shape, so rejected colliders cost only their broadphase test.
+struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    FilteredClosestRay(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers)
+        : ClosestRayResultCallback(from, to), layerMask(layerMask), hitTriggers(hitTriggers) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Collider* collider = ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!collider || !collider->isActiveAndEnabled()) return false;
+        if (collider->isTrigger && !hitTriggers) return false;
+        return LayerInMask(collider->gameObject().layer(), layerMask);
+    }
+
+    std::uint32_t layerMask;
+    bool hitTriggers;
+};
+
+// Collects the colliders that touch or overlap one trigger collider.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    explicit OverlapCollector(const btCollisionObject* self) : self(self) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Collider* other = ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return other && other->isActiveAndEnabled();
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                             const btCollisionObjectWrapper* wrap1, int, int) override {
+        // Bullet reports near misses within its contact threshold too; only touching counts.
+        if (point.getDistance() > 0) return 0;
+        const btCollisionObject* a = wrap0->getCollisionObject();
+        const btCollisionObject* b = wrap1->getCollisionObject();
+        Collider* other = ColliderOf(a == self ? b : a);
+        if (other && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
+        return 0;
+    }
+
+    const btCollisionObject* self;
+    std::vector<Collider*> found;
+};
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld()
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), configuration_.get())) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Colliders normally leave with their scene before the engine drops its services; any still here
+    // must not call back into a world that is gone.
+    for (Collider* collider : std::vector<Collider*>(colliders_)) Remove(*collider);
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+    if (collider.world_ == this) return;
+    if (collider.world_) collider.world_->Remove(collider);
+    collider.world_ = this;
+    colliders_.push_back(&collider);
+    collider.Rebuild();
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+    if (collider.world_ != this) return;
+    Extract(collider);
+    std::erase(colliders_, &collider);
+    std::erase_if(overlaps_, [&](const auto& pair) { return pair.first == &collider || pair.second == &collider; });
+    collider.world_ = nullptr;
+}
+
+void PhysicsWorld::Insert(Collider& collider) {
+    if (collider.inBulletWorld_ || !collider.object_) return;
+    collider.addedAsTrigger_ = collider.isTrigger;
+    collider.object_->setCollisionFlags(collider.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                                           : btCollisionObject::CF_STATIC_OBJECT);
+    collider.synced_ = false;
+    Sync(collider);
+    // Broadphase pairs only between a trigger and anything else: two plain colliders (terrain and road)
+    // never form a pair, however much they overlap.
+    int group = collider.isTrigger ? btBroadphaseProxy::SensorTrigger : btBroadphaseProxy::StaticFilter;
+    int mask = collider.isTrigger ? btBroadphaseProxy::AllFilter
+                                  : (btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world_->addCollisionObject(collider.object_.get(), group, mask);
+    collider.inBulletWorld_ = true;
+}
+
+void PhysicsWorld::Extract(Collider& collider) {
+    if (!collider.inBulletWorld_) return;
+    world_->removeCollisionObject(collider.object_.get());
+    collider.inBulletWorld_ = false;
+}
+
+void PhysicsWorld::Sync(Collider& collider) {
+    if (collider.ShapeOutdated()) {
+        collider.Rebuild();
+        return;
+    }
+    if (!collider.object_) return;
+    if (collider.inBulletWorld_ && collider.addedAsTrigger_ != collider.isTrigger) {
+        // The trigger flag decides the broadphase filter, so the object goes in again.
+        Extract(collider);
+        Insert(collider);
+        return;
+    }
+    const Transform& transform = collider.transform();
+    Vector3 position = transform.position();
+    Quaternion rotation = transform.rotation();
+    Vector3 scale = transform.lossyScale();
+    Vector3 offset = collider.ShapeOffset();
+    if (collider.synced_ && Exact(position, collider.syncedPosition_) && Exact(rotation, collider.syncedRotation_) &&
+        Exact(scale, collider.syncedScale_) && Exact(offset, collider.syncedOffset_))
+        return;
+    if (!collider.synced_ || !Exact(scale, collider.syncedScale_))
+        collider.shape_->setLocalScaling(ToBullet(collider.ShapeScaling(scale)));
+    Vector3 origin = position + rotation * Vector3::Scale(offset, scale);
+    collider.object_->setWorldTransform(btTransform(ToBullet(rotation), ToBullet(origin)));
+    if (collider.inBulletWorld_) world_->updateSingleAabb(collider.object_.get());
+    collider.synced_ = true;
+    collider.syncedPosition_ = position;
+    collider.syncedRotation_ = rotation;
+    collider.syncedScale_ = scale;
+    collider.syncedOffset_ = offset;
+}
+
+void PhysicsWorld::SyncTransforms() {
+    for (Collider* collider : std::vector<Collider*>(colliders_)) Sync(*collider);
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                                std::uint32_t layerMask) {
+    Vector3 unit = direction.Normalized();
+    if (unit == Vector3::Zero() || !(maxDistance > 0.0f)) return std::nullopt;
+    SyncTransforms();
+    if (world_->getNumCollisionObjects() == 0) return std::nullopt;
+
+    // Nothing lies beyond the far corner of the colliders' bounds, so a long ray is cut there: Bullet's
+    // single-precision ray fraction then keeps its resolution near the origin.
+    btVector3 boundsMin, boundsMax;
+    broadphase_->getBroadphaseAabb(boundsMin, boundsMax);
+    btVector3 from = ToBullet(origin);
+    btVector3 farCorner((unit.x >= 0 ? boundsMax : boundsMin).x(), (unit.y >= 0 ? boundsMax : boundsMin).y(),
+                        (unit.z >= 0 ? boundsMax : boundsMin).z());
+    float reach = (farCorner - from).length() + 1.0f;
+    float length = std::min({maxDistance, MaxRayLength, reach});
+    btVector3 to = from + ToBullet(unit) * length;
+
+    FilteredClosestRay callback(from, to, layerMask, queriesHitTriggers_);
+    world_->rayTest(from, to, callback);
+    if (!callback.hasHit()) return std::nullopt;
+
+    RaycastHit hit;
+    hit.point = FromBullet(callback.m_hitPointWorld);
+    hit.normal = FromBullet(callback.m_hitNormalWorld).Normalized();
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.collider = ColliderOf(callback.m_collisionObject);
+    return hit;
+}
+
+std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::FindOverlaps() {
+    std::vector<std::pair<Collider*, Collider*>> pairs;
+    for (Collider* trigger : colliders_) {
+        if (!trigger->isTrigger || !trigger->inBulletWorld_ || !trigger->isActiveAndEnabled()) continue;
+        OverlapCollector collector(trigger->object_.get());
+        world_->contactTest(trigger->object_.get(), collector);
+        for (Collider* other : collector.found) {
+            // Colliders of one object do not trigger each other.
+            if (other == trigger || &other->gameObject() == &trigger->gameObject()) continue;
+            auto pair = std::minmax(trigger, other);
+            std::pair<Collider*, Collider*> key{pair.first, pair.second};
+            if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
+        }
+    }
+    return pairs;
+}
+
+void PhysicsWorld::AfterFixedStep(Engine& engine) {
+    SyncTransforms();
+    std::vector<std::pair<Collider*, Collider*>> now = FindOverlaps();
+    std::vector<std::pair<Collider*, Collider*>> entered;
+    for (const auto& pair : now)
+        if (!overlaps_.count(pair)) entered.push_back(pair);
+    overlaps_ = std::set<std::pair<Collider*, Collider*>>(now.begin(), now.end());
+
+    // Delivered once Bullet is done. Objects are only destroyed at the end of the frame, so the colliders
+    // of these pairs live through the delivery whatever the handlers do.
+    auto deliver = [&engine](GameObject& receiver, Collider& other) {
+        std::vector<Component*> components;
+        for (const auto& component : receiver.components()) components.push_back(component.get());
+        for (Component* component : components) {
+            try {
+                component->OnTriggerEnter(other);
+            } catch (const std::exception& error) {
+                engine.log().Error(component->typeName() + " on \"" + receiver.name() +
+                                   "\", trigger enter: " + error.what());
+            }
+        }
+    };
+    for (const auto& [a, b] : entered) {
+        deliver(a->gameObject(), *b);
+        deliver(b->gameObject(), *a);
+    }
+}
+
+}  // namespace velmora

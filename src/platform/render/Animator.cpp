@@ -1,0 +1,7 @@
+#include "platform/render/Animator.h"
+
+namespace velmora {
+
+Animator::~Animator() = default;
+
+}  // namespace velmora
