@@ -6,5 +6,6 @@ namespace velmora::app {
 
 /// Each command adds its subcommand to the program; its callback stores the exit code in `exitCode`.
 void AddRouteCommands(CLI::App& program, int& exitCode);
+void AddRideCommand(CLI::App& program, int& exitCode);
 
 }  // namespace velmora::app

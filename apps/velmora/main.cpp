@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     program.name("velmora");
     program.require_subcommand(1);
     int exitCode = 0;
+    velmora::app::AddRideCommand(program, exitCode);
     velmora::app::AddRouteCommands(program, exitCode);
     try {
         program.parse(argc, argv);

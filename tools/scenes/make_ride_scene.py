@@ -54,11 +54,47 @@ def build():
     # The bike at the start, facing along the route, and the target its tracker keeps ahead of it.
     start = points[0]
     objects.append({"name": "BikeTarget", "position": start})
+    yaw = heading_degrees(points[0], points[1])
     objects.append({
         "name": "Bike",
-        "position": [start[0], start[1] + 0.5, start[2]],
-        "rotation": [0, heading_degrees(points[0], points[1]), 0],
-        "components": [component("BigWaypointProgressTracker", circuit="Route", target="BikeTarget")],
+        "position": [start[0], start[1], start[2]],
+        "rotation": [0, yaw, 0],
+        # The bike's own collider is left out of ray casts, so the ground ray from above the bike
+        # finds the road; the finish zone still sees it.
+        "layer": "IgnoreRaycast",
+        "components": [
+            component("BigWaypointProgressTracker", circuit="Route", target="BikeTarget"),
+            component("BicyclePowerSim"),
+            component("BicycleSplineController", target="BikeTarget", road="Road",
+                      riderAnimator="Rider", wheelsAnimator="Wheels", speedIndex=5),
+            component("BoxCollider", center=[0, 0.6, 0], size=[0.6, 1.2, 1.8]),
+        ],
+    })
+    objects.append({"name": "Rider", "parent": "Bike", "position": [0, 0.9, -0.1], "layer": "IgnoreRaycast",
+                    "components": [component("Animator", clip="pedal")]})
+    objects.append({"name": "Wheels", "parent": "Bike", "position": [0, 0.35, 0], "layer": "IgnoreRaycast",
+                    "components": [component("Animator", clip="wheels_turn")]})
+    objects.append({"name": "RiderHead", "parent": "Rider", "position": [0, 0.75, 0.1], "tag": "MainCamera",
+                    "components": [component("Camera", fieldOfView=90.0, nearClip=0.05, farClip=5000.0)]})
+
+    # The finish line across the road at waypoint 0: a trigger zone that counts laps.
+    objects.append({
+        "name": "FinishLine",
+        "position": [start[0], start[1], start[2]],
+        "rotation": [0, yaw, 0],
+        "components": [component("BoxCollider", center=[0, 1.5, 0], size=[12.0, 3.0, 1.0], isTrigger=True),
+                       component("Target")],
+    })
+    objects.append({"name": "BackButton", "components": [component("BackOVR")]})
+
+    # The ground: a height field with the lake basin in its middle and the road laid along the route.
+    objects.append({"name": "Road", "components": [component("MeshCollider")]})
+    objects.append({
+        "name": "Terrain",
+        "position": [-1200.0, 0.0, -1200.0],
+        "components": [component("TerrainCollider"),
+                       component("RideTerrain", circuit="Route", road="Road", seed=20200220, size=2400.0,
+                                 resolution=257, roadWidth=6.0)],
     })
 
     return {"name": "main_sceneWrk",

@@ -1,0 +1,148 @@
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "RideSetup.h"
+#include "bicycle/BicyclePowerSim.h"
+#include "bicycle/BicycleSplineController.h"
+#include "platform/engine/Scene.h"
+#include "ride/Target.h"
+#include "route/BigWaypointProgressTracker.h"
+
+namespace velmora::app {
+
+namespace {
+
+// What the ride command watches on the bike, found again after every scene change.
+struct BikeView {
+    GameObject* bike = nullptr;
+    BicyclePowerSim* model = nullptr;
+    BicycleSplineController* controller = nullptr;
+    BigWaypointProgressTracker* tracker = nullptr;
+    Target* laps = nullptr;
+
+    void Find(Scene* scene) {
+        *this = {};
+        if (!scene) return;
+        bike = scene->Find("Bike");
+        if (bike) {
+            model = bike->GetComponent<BicyclePowerSim>();
+            controller = bike->GetComponent<BicycleSplineController>();
+            tracker = bike->GetComponent<BigWaypointProgressTracker>();
+        }
+        laps = scene->FindComponent<Target>();
+    }
+    bool riding() const { return bike && model; }
+};
+
+// Running figures for the summary.
+struct RideTotals {
+    double rideSeconds = 0.0;
+    double distance = 0.0;
+    float topSpeed = 0.0f;
+    double climbing = 0.0;
+    std::optional<float> lastHeight;
+    std::string unit = "km/h";
+};
+
+std::string Fixed(double value, int digits) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(digits) << value;
+    return out.str();
+}
+
+}  // namespace
+
+int RunRide(const RideOptions& options) {
+    RideSession session;
+    if (!session.Start(options)) return session.exitCode();
+    Engine& engine = session.engine();
+    const bool json = options.json;
+
+    BikeView view;
+    Scene* watched = nullptr;
+    RideTotals totals;
+    double nextReport = 1.0;
+
+    auto report = [&](double t) {
+        if (!view.riding()) return;
+        Vector3 p = view.bike->transform().position();
+        float progress = view.tracker ? view.tracker->progressDistance() : 0.0f;
+        int laps = view.laps ? view.laps->cntLap : 0;
+        float power = view.controller ? view.controller->power : 0.0f;
+        if (json) {
+            nlohmann::json line = {{"t", t},
+                                   {"progress", progress},
+                                   {"speed", view.model->speed2},
+                                   {"power", power},
+                                   {"grade", view.model->slopeGrade},
+                                   {"position", {p.x, p.y, p.z}},
+                                   {"laps", laps}};
+            session.Print(line.dump());
+        } else {
+            session.Print("t=" + Fixed(t, 0) + "s  progress=" + Fixed(progress, 1) + "m  speed=" +
+                          Fixed(view.model->speed2, 2) + " " + totals.unit + "  power=" + Fixed(power, 1) +
+                          "W  grade=" + Fixed(view.model->slopeGrade, 2) + "%  position=(" + Fixed(p.x, 1) + ", " +
+                          Fixed(p.y, 1) + ", " + Fixed(p.z, 1) + ")  laps=" + std::to_string(laps));
+        }
+    };
+
+    session.runner().SetAfterFrame([&] {
+        Scene* scene = engine.activeScene();
+        if (scene != watched) {
+            watched = scene;
+            view.Find(scene);
+            totals.lastHeight.reset();
+            if (view.model) totals.unit = view.model->useMPH ? "mph" : "km/h";
+        }
+        if (!view.riding()) return;
+        const double dt = engine.time().deltaTime();
+        totals.rideSeconds += dt;
+        totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
+        float height = view.bike->transform().position().y;
+        if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
+        totals.lastHeight = height;
+        if (view.tracker) totals.distance = view.tracker->progressDistance();
+        const double t = engine.time().timeAsDouble();
+        while (t + 1e-6 >= nextReport) {
+            report(nextReport);
+            nextReport += 1.0;
+        }
+    });
+
+    session.Run();
+
+    const double average = totals.rideSeconds > 0.0 ? totals.distance / totals.rideSeconds : 0.0;
+    const bool mph = totals.unit == "mph";
+    const double averageDisplay = mph ? average / 0.44704 : average * 3.6;
+    if (json) {
+        nlohmann::json summary = {{"distance", totals.distance},
+                                  {"averageSpeed", averageDisplay},
+                                  {"topSpeed", totals.topSpeed},
+                                  {"climbing", totals.climbing},
+                                  {"time", totals.rideSeconds},
+                                  {"unit", totals.unit},
+                                  {"laps", view.laps ? view.laps->cntLap : 0}};
+        session.Print(nlohmann::json{{"summary", summary}}.dump());
+    } else {
+        session.Print("summary: distance " + Fixed(totals.distance, 1) + " m, average " + Fixed(averageDisplay, 2) +
+                      " " + totals.unit + ", top " + Fixed(totals.topSpeed, 2) + " " + totals.unit + ", climbing " +
+                      Fixed(totals.climbing, 1) + " m, time " + Fixed(totals.rideSeconds, 1) + " s");
+    }
+    return session.exitCode();
+}
+
+void AddRideCommand(CLI::App& program, int& exitCode) {
+    auto options = std::make_shared<RideOptions>();
+    CLI::App* ride = program.add_subcommand("ride", "Ride the built-in route (headless on this machine)");
+    AddRideOptions(*ride, *options);
+    ride->callback([options, &exitCode] { exitCode = RunRide(*options); });
+}
+
+}  // namespace velmora::app

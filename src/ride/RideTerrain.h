@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/math/Vector2.h"
+#include "platform/math/Vector3.h"
+
+namespace velmora {
+
+class BigWaypointCircuit;
+class MeshCollider;
+
+/// The ground of the ride: a height field generated from a seed and a few shape parameters, with a road
+/// laid along the route's smooth curve and the terrain eased under it, so that the road has the route's
+/// climbs and descents and no steps. Built on the loading thread (OnLoad); handed to the terrain collider
+/// on the same object and to the road's mesh collider when created.
+class RideTerrain : public Component {
+public:
+    /// The route whose curve the road follows (its waypoints are read while loading).
+    BigWaypointCircuit* circuit = nullptr;
+    /// The road's collider; receives the road mesh.
+    MeshCollider* road = nullptr;
+    std::int32_t seed = 1;
+    /// Side of the square terrain, metres: from the object's x and z along +x and +z (the lake basin sits
+    /// in its middle).
+    float size = 2400.0f;
+    /// Height samples along each side.
+    std::int32_t resolution = 257;
+    /// Height of the open land and the size of its rolling hills, metres.
+    float baseHeight = 30.0f;
+    float hillHeight = 22.0f;
+    float hillWavelength = 650.0f;
+    /// A lake basin in the middle: depth below the land and radius, metres.
+    float basinDepth = 50.0f;
+    float basinRadius = 480.0f;
+    /// Road width, metres; the terrain lies flat under it and out to `flatMargin` beyond its edges, then
+    /// eases back to the land over `shoulder`.
+    float roadWidth = 6.0f;
+    float flatMargin = 14.0f;
+    float shoulder = 30.0f;
+    /// How far the terrain sits below the road surface where it is flattened, metres.
+    float roadClearance = 0.4f;
+    /// Distance between road cross-sections along the route, metres.
+    float roadStep = 2.0f;
+
+    void OnLoad() override;
+    void OnCreate() override;
+
+    // What was built (valid after loading).
+    int columns() const { return resolution; }
+    float cellSize() const { return cell_; }
+    const std::vector<float>& heights() const { return heights_; }
+    const std::vector<Vector3>& roadVertices() const { return roadVertices_; }
+    const std::vector<int>& roadTriangles() const { return roadTriangles_; }
+    /// Triangles of the height field.
+    std::size_t terrainTriangleCount() const;
+    /// Terrain height at a world point (bilinear between samples), before any collider.
+    float HeightAt(float worldX, float worldZ) const;
+
+private:
+    float LandHeight(float x, float z) const;
+    void Build();
+
+    float cell_ = 0.0f;
+    Vector2 origin_;
+    std::vector<float> heights_;
+    std::vector<Vector3> roadVertices_;
+    std::vector<int> roadTriangles_;
+    bool built_ = false;
+};
+
+}  // namespace velmora
