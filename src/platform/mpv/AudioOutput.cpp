@@ -18,9 +18,7 @@ std::string_view Environment(const char* name) {
 
 }  // namespace
 
-void AudioOutput::SetHeadless(bool headless) {
-    chosen = headless ? 1 : 2;
-}
+void AudioOutput::SetHeadless(bool headless) { chosen = headless ? 1 : 2; }
 
 bool AudioOutput::IsHeadless() {
     int choice = chosen.load();

@@ -1,10 +1,10 @@
 #include "platform/mpv/ConnectivityCheck.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <mutex>
 #include <system_error>
-
-#include <curl/curl.h>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
@@ -58,13 +58,9 @@ bool RunProbe(const std::string& url, long timeoutMs, int expected, std::atomic<
 
 ConnectivityCheck::ConnectivityCheck() = default;
 
-ConnectivityCheck::~ConnectivityCheck() {
-    JoinProbe();
-}
+ConnectivityCheck::~ConnectivityCheck() { JoinProbe(); }
 
-void ConnectivityCheck::OnCreate() {
-    CheckNow();
-}
+void ConnectivityCheck::OnCreate() { CheckNow(); }
 
 void ConnectivityCheck::CheckNow() {
     if (running_) return;
@@ -104,8 +100,8 @@ void ConnectivityCheck::Collect() {
     // Logged when the answer changes (and for the first one), not at every recheck.
     if (!knownOnce_ || now != available_) {
         if (Engine* running = scene().engine())
-            running->log().Write(std::string("connectivity: internet ") + (now ? "available" : "not available") +
-                                 " (" + probeUrl + ": " + probe_->detail + ")");
+            running->log().Write(std::string("connectivity: internet ") + (now ? "available" : "not available") + " (" +
+                                 probeUrl + ": " + probe_->detail + ")");
     }
     knownOnce_ = true;
     available_ = now;

@@ -1,10 +1,10 @@
 #include "platform/mpv/MpvHandle.h"
 
+#include <mpv/client.h>
+
 #include <clocale>
 #include <cstring>
 #include <vector>
-
-#include <mpv/client.h>
 
 #include "platform/mpv/AudioOutput.h"
 
@@ -14,11 +14,16 @@ namespace {
 
 MpvEvent::EndReason ToEndReason(mpv_end_file_reason reason) {
     switch (reason) {
-        case MPV_END_FILE_REASON_EOF: return MpvEvent::EndReason::Eof;
-        case MPV_END_FILE_REASON_STOP: return MpvEvent::EndReason::Stop;
-        case MPV_END_FILE_REASON_QUIT: return MpvEvent::EndReason::Quit;
-        case MPV_END_FILE_REASON_ERROR: return MpvEvent::EndReason::Error;
-        case MPV_END_FILE_REASON_REDIRECT: return MpvEvent::EndReason::Redirect;
+        case MPV_END_FILE_REASON_EOF:
+            return MpvEvent::EndReason::Eof;
+        case MPV_END_FILE_REASON_STOP:
+            return MpvEvent::EndReason::Stop;
+        case MPV_END_FILE_REASON_QUIT:
+            return MpvEvent::EndReason::Quit;
+        case MPV_END_FILE_REASON_ERROR:
+            return MpvEvent::EndReason::Error;
+        case MPV_END_FILE_REASON_REDIRECT:
+            return MpvEvent::EndReason::Redirect;
     }
     return MpvEvent::EndReason::None;
 }
@@ -41,9 +46,16 @@ std::unique_ptr<MpvHandle> MpvHandle::Create(std::string& error) {
     // Options that must be in place before initialisation: audio only, nothing read from the user's mpv
     // setup, no scripts, no downloader helpers, and an idle core when the playlist is empty.
     std::vector<std::pair<const char*, std::string>> options = {
-        {"vid", "no"},          {"video", "no"},         {"terminal", "no"},   {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"}, {"ytdl", "no"},     {"load-scripts", "no"}, {"config", "no"},
-        {"idle", "yes"},        {"osc", "no"},
+        {"vid", "no"},
+        {"video", "no"},
+        {"terminal", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"ytdl", "no"},
+        {"load-scripts", "no"},
+        {"config", "no"},
+        {"idle", "yes"},
+        {"osc", "no"},
     };
     std::string driver = AudioOutput::DriverName();
     if (!driver.empty()) options.emplace_back("ao", driver);
@@ -128,7 +140,9 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 copy.kind = MpvEvent::Kind::StartFile;
                 if (event->data) copy.entryId = static_cast<mpv_event_start_file*>(event->data)->playlist_entry_id;
                 break;
-            case MPV_EVENT_FILE_LOADED: copy.kind = MpvEvent::Kind::FileLoaded; break;
+            case MPV_EVENT_FILE_LOADED:
+                copy.kind = MpvEvent::Kind::FileLoaded;
+                break;
             case MPV_EVENT_END_FILE: {
                 copy.kind = MpvEvent::Kind::EndFile;
                 if (const auto* end = static_cast<mpv_event_end_file*>(event->data)) {
@@ -138,13 +152,17 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 }
                 break;
             }
-            case MPV_EVENT_PLAYBACK_RESTART: copy.kind = MpvEvent::Kind::PlaybackRestart; break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                copy.kind = MpvEvent::Kind::PlaybackRestart;
+                break;
             case MPV_EVENT_SHUTDOWN:
                 // mpv repeats this event for ever; one is enough.
                 copy.kind = MpvEvent::Kind::Shutdown;
                 closed_ = true;
                 break;
-            default: copy.kind = MpvEvent::Kind::Other; break;
+            default:
+                copy.kind = MpvEvent::Kind::Other;
+                break;
         }
         handler(copy);
     }

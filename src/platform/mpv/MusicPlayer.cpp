@@ -89,9 +89,7 @@ bool MusicPlayer::IsPlaying() const {
     return idle.has_value() && !*idle;
 }
 
-bool MusicPlayer::IsPaused() const {
-    return state_ == State::Paused;
-}
+bool MusicPlayer::IsPaused() const { return state_ == State::Paused; }
 
 std::string MusicPlayer::CurrentRecordName() const {
     if (state_ == State::Stopped || !mpv_) return {};
@@ -142,7 +140,8 @@ void MusicPlayer::HandleEvent(const MpvEvent& event) {
             started_ = false;
             LogLine("music: the player shut down");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

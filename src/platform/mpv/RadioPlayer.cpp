@@ -84,9 +84,7 @@ bool RadioPlayer::IsPlaying() const {
     return idle.has_value() && !*idle;
 }
 
-std::string RadioPlayer::CurrentStationName() const {
-    return icyName_.empty() ? stationName : icyName_;
-}
+std::string RadioPlayer::CurrentStationName() const { return icyName_.empty() ? stationName : icyName_; }
 
 void RadioPlayer::Connect() {
     startAt_ = -1.0;
@@ -148,8 +146,7 @@ void RadioPlayer::HandleEvent(const MpvEvent& event) {
             connected_ = false;
             entryId_ = -1;
             if (!wantPlaying_) break;
-            if (event.endReason != MpvEvent::EndReason::Eof && event.endReason != MpvEvent::EndReason::Error)
-                break;
+            if (event.endReason != MpvEvent::EndReason::Eof && event.endReason != MpvEvent::EndReason::Error) break;
             // A stream that played for a while dropped: start the back-off from the beginning.
             if (wasUp && Now() - connectedAt_ >= StableSeconds) backoff_ = 1.0f;
             if (event.endReason == MpvEvent::EndReason::Error)
@@ -158,7 +155,8 @@ void RadioPlayer::HandleEvent(const MpvEvent& event) {
                 ScheduleReconnect("stream ended");
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

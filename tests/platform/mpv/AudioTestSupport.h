@@ -1,16 +1,16 @@
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/engine/Resources.h"
 #include "support/EngineFixture.h"
@@ -31,7 +31,8 @@ inline bool PumpUntil(EngineFixture& fixture, const std::function<bool()>& done,
 
 /// Runs frames for `realSeconds` of wall time, whatever happens.
 inline void PumpFor(EngineFixture& fixture, double realSeconds) {
-    PumpUntil(fixture, [] { return false; }, realSeconds);
+    PumpUntil(
+        fixture, [] { return false; }, realSeconds);
 }
 
 /// The bytes of a built-in resource file.

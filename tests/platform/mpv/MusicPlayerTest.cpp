@@ -1,9 +1,8 @@
-#include "platform/mpv/MusicPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
 #include "platform/mpv/AudioOutput.h"
+#include "platform/mpv/MusicPlayer.h"
 
 namespace velmora {
 namespace {
@@ -84,22 +83,24 @@ TEST_F(MusicPlayerTest, RecordNameIsTheTitleTagElseTheFileName) {
         const char* track;
         const char* name;
     };
-    for (const Case& c : {Case{"audio/music/track1.ogg", "Morning Ride"}, Case{"audio/music/track2.ogg", "Lakeside Loop"},
-                          Case{"audio/test/untagged_tone.ogg", "untagged_tone.ogg"}}) {
+    for (const Case& c :
+         {Case{"audio/music/track1.ogg", "Morning Ride"}, Case{"audio/music/track2.ogg", "Lakeside Loop"},
+          Case{"audio/test/untagged_tone.ogg", "untagged_tone.ogg"}}) {
         SCOPED_TRACE(c.track);
         MusicPlayer& player = MakePlayer({c.track});
         fixture.Frame();
         player.Play();
         ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
-        EXPECT_TRUE(PumpUntil(fixture, [&] { return player.CurrentRecordName() == c.name; }, 3.0))
+        EXPECT_TRUE(PumpUntil(
+            fixture, [&] { return player.CurrentRecordName() == c.name; }, 3.0))
             << player.CurrentRecordName();
         player.Stop();
     }
 }
 
 TEST_F(MusicPlayerTest, NamesOutsideTheResourcesAreSkipped) {
-    MusicPlayer& player = MakePlayer({"../CMakeLists.txt", "/etc/hostname", "audio/music/missing.ogg",
-                                      "audio/../../CMakeLists.txt", ""});
+    MusicPlayer& player =
+        MakePlayer({"../CMakeLists.txt", "/etc/hostname", "audio/music/missing.ogg", "audio/../../CMakeLists.txt", ""});
     fixture.Frame();
     player.Play();
     EXPECT_FALSE(player.IsPlaying());
@@ -115,7 +116,8 @@ TEST_F(MusicPlayerTest, NamesOutsideTheResourcesAreSkipped) {
     player.tracks = {"/etc/hostname", "audio/music/track2.ogg"};
     player.Play();
     EXPECT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
-    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.CurrentRecordName() == "Lakeside Loop"; }, 3.0));
+    EXPECT_TRUE(PumpUntil(
+        fixture, [&] { return player.CurrentRecordName() == "Lakeside Loop"; }, 3.0));
 }
 
 TEST_F(MusicPlayerTest, ListWithoutLoopStopsAtItsEnd) {
@@ -124,7 +126,8 @@ TEST_F(MusicPlayerTest, ListWithoutLoopStopsAtItsEnd) {
     player.Play();
     ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
     // The clip lasts 2.4 s of real time.
-    ASSERT_TRUE(PumpUntil(fixture, [&] { return !player.IsPlaying(); }, 10.0));
+    ASSERT_TRUE(PumpUntil(
+        fixture, [&] { return !player.IsPlaying(); }, 10.0));
     EXPECT_FALSE(player.IsPaused());
     EXPECT_TRUE(fixture.LogContains("music: playlist ended"));
     EXPECT_EQ(player.CurrentRecordName(), "");

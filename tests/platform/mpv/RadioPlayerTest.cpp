@@ -1,14 +1,13 @@
-#include "platform/mpv/RadioPlayer.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "AudioTestSupport.h"
 #include "platform/mpv/AudioOutput.h"
+#include "platform/mpv/RadioPlayer.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace velmora {
@@ -78,8 +77,8 @@ protected:
 
     int LinesContaining(const std::string& text) const {
         auto lines = fixture.memory->Snapshot();
-        return static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
     EngineFixture fixture;
@@ -94,7 +93,8 @@ TEST_F(RadioPlayerTest, PlaysTheStreamAndShowsItsIcyName) {
     player.TogglePlayStop();
     EXPECT_TRUE(player.IsActive());  // connecting counts as active
     ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
-    EXPECT_TRUE(PumpUntil(fixture, [&] { return player.CurrentStationName() == "Loopback FM"; }, 3.0))
+    EXPECT_TRUE(PumpUntil(
+        fixture, [&] { return player.CurrentStationName() == "Loopback FM"; }, 3.0))
         << player.CurrentStationName();
 
     player.TogglePlayStop();
@@ -120,8 +120,8 @@ TEST_F(RadioPlayerTest, DroppedStreamIsReopenedUntilStopped) {
     int requestsBefore = station.RequestCount();
 
     station.DropStream();
-    ASSERT_TRUE(PumpUntil(fixture, [&] { return fixture.LogContains("radio: stream ended, reconnecting in 1 s"); },
-                          15.0));
+    ASSERT_TRUE(PumpUntil(
+        fixture, [&] { return fixture.LogContains("radio: stream ended, reconnecting in 1 s"); }, 15.0));
     EXPECT_TRUE(player.IsActive());  // waiting to reconnect
     ASSERT_TRUE(PumpUntil(fixture, [&] { return station.RequestCount() > requestsBefore; }));
     EXPECT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
@@ -176,12 +176,15 @@ TEST(RadioPlayerBackOffTest, RetriesOfAFailingStationBackOffToThirtySeconds) {
     player.TogglePlayStop();
 
     const std::vector<std::string> expected = {"in 1 s", "in 2 s", "in 4 s", "in 8 s", "in 16 s", "in 30 s", "in 30 s"};
-    ASSERT_TRUE(PumpUntil(fixture, [&] {
-        int count = 0;
-        for (const auto& line : fixture.memory->Snapshot())
-            if (line.find("radio: ") == 0 && line.find("reconnecting") != std::string::npos) ++count;
-        return count >= static_cast<int>(expected.size());
-    }, 30.0));
+    ASSERT_TRUE(PumpUntil(
+        fixture,
+        [&] {
+            int count = 0;
+            for (const auto& line : fixture.memory->Snapshot())
+                if (line.find("radio: ") == 0 && line.find("reconnecting") != std::string::npos) ++count;
+            return count >= static_cast<int>(expected.size());
+        },
+        30.0));
     std::vector<std::string> delays;
     for (const auto& line : fixture.memory->Snapshot()) {
         if (line.find("radio: ") != 0) continue;
