@@ -44,6 +44,7 @@ struct BikeView {
 // Running figures for the summary.
 struct RideTotals {
     double rideSeconds = 0.0;
+    double rideStart = 0.0;
     double distance = 0.0;
     float topSpeed = 0.0f;
     double climbing = 0.0;
@@ -99,11 +100,11 @@ int RunRide(const RideOptions& options) {
             watched = scene;
             view.Find(scene);
             totals.lastHeight.reset();
+            totals.rideStart = engine.time().timeAsDouble();
             if (view.model) totals.unit = view.model->useMPH ? "mph" : "km/h";
         }
         if (!view.riding()) return;
-        const double dt = engine.time().deltaTime();
-        totals.rideSeconds += dt;
+        totals.rideSeconds = engine.time().timeAsDouble() - totals.rideStart;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
         float height = view.bike->transform().position().y;
         if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
