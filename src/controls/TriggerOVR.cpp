@@ -37,7 +37,8 @@ TriggerOVR::eBackButtonAction TriggerOVR::HandleBackButtonState() const {
 }
 
 void TriggerOVR::ShowConfirmQuitMenu() {
-    engine().log().Write("[PlatformUI-ConfirmQuit] Showing @ " + Culture::Current().FormatFloat(engine().time().time()));
+    engine().log().Write("[PlatformUI-ConfirmQuit] Showing @ " +
+                         Culture::Current().FormatFloat(engine().time().time()));
     if (auto* runtime = engine().GetService<VrRuntime>()) runtime->ShowQuitConfirmation();
 }
 

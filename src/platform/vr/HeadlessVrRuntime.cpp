@@ -55,9 +55,7 @@ void HeadlessVrRuntime::Refresh() {
     held_ = held;
 }
 
-bool HeadlessVrRuntime::Get(VrButton button) const {
-    return settings_.headsetPresent && held_[ControlOf(button)];
-}
+bool HeadlessVrRuntime::Get(VrButton button) const { return settings_.headsetPresent && held_[ControlOf(button)]; }
 
 bool HeadlessVrRuntime::GetDown(VrButton button) const {
     const Control control = ControlOf(button);

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/vr/HeadlessVrRuntime.h"
+#include "support/EngineFixture.h"
+
+namespace velmora {
+namespace {
+
+// What the button queries answered in one frame's update handler.
+struct ButtonSample {
+    double time;
+    bool held;
+    bool down;
+    bool up;
+};
+
+// Records the answers for one button every frame; optionally asks for extra refreshes first.
+class ButtonProbe : public Component {
+public:
+    VrButton button = VrButton::Back;
+    bool refreshTwice = false;
+    std::vector<ButtonSample> samples;
+
+    void OnUpdate() override {
+        auto* runtime = engine().GetService<VrRuntime>();
+        if (refreshTwice) {
+            runtime->Update();
+            runtime->FixedUpdate();
+        }
+        samples.push_back(
+            {engine().time().timeAsDouble(), runtime->Get(button), runtime->GetDown(button), runtime->GetUp(button)});
+    }
+};
+
+class HeadlessVrRuntimeTest : public testing::Test {
+protected:
+    HeadlessVrRuntimeTest() : vr(f.engine->AddService(std::make_unique<HeadlessVrRuntime>())) {}
+
+    ButtonProbe& AddProbe(VrButton button) {
+        if (!scene) scene = &f.EmptyScene();
+        auto& probe = scene->CreateObject("Probe").AddComponent<ButtonProbe>();
+        probe.button = button;
+        return probe;
+    }
+
+    static int Count(const std::vector<ButtonSample>& samples, bool ButtonSample::*what) {
+        int count = 0;
+        for (const auto& sample : samples) count += sample.*what ? 1 : 0;
+        return count;
+    }
+    static double FirstTime(const std::vector<ButtonSample>& samples, bool ButtonSample::*what) {
+        for (const auto& sample : samples)
+            if (sample.*what) return sample.time;
+        return -1.0;
+    }
+
+    test::EngineFixture f;
+    HeadlessVrRuntime& vr;
+    Scene* scene = nullptr;
+};
+
+TEST_F(HeadlessVrRuntimeTest, AHoldOfZeroIsDownForExactlyOneFrame) {
+    auto& probe = AddProbe(VrButton::Back);
+    vr.SchedulePress(VrButton::Back, 0.5, 0.0);
+    f.RunFor(1.0);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::held), 1);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::up), 1);
+    const double downAt = FirstTime(probe.samples, &ButtonSample::down);
+    EXPECT_GE(downAt, 0.5 - 1e-6);
+    EXPECT_LT(downAt, 0.5 + 1.0 / 72.0);
+    EXPECT_NEAR(FirstTime(probe.samples, &ButtonSample::up) - downAt, 1.0 / 72.0, 1e-6);
+}
+
+TEST_F(HeadlessVrRuntimeTest, AHeldPressIsDownOnceHeldThroughoutAndUpOnce) {
+    auto& probe = AddProbe(VrButton::RawRightIndexTrigger);
+    vr.SchedulePress(VrButton::RawRightIndexTrigger, 1.0, 0.5);
+    f.RunFor(2.0);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::up), 1);
+    // Held in the frames from 1.0 up to, not including, 1.5: 36 frames at 72 a second.
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::held), 36);
+    EXPECT_NEAR(FirstTime(probe.samples, &ButtonSample::up), 1.5, 1.0 / 72.0);
+    for (const auto& sample : probe.samples) EXPECT_FALSE(sample.down && sample.up);
+}
+
+TEST_F(HeadlessVrRuntimeTest, TheBackButtonAnswersBothAsMappedAndRawButNotAsTheTrigger) {
+    auto& mapped = AddProbe(VrButton::Back);
+    auto& raw = AddProbe(VrButton::RawBack);
+    auto& trigger = AddProbe(VrButton::RawRightIndexTrigger);
+    vr.SchedulePress(VrButton::RawBack, 0.2, 0.1);
+    f.RunFor(0.5);
+    EXPECT_EQ(Count(mapped.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(raw.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(mapped.samples, &ButtonSample::held), Count(raw.samples, &ButtonSample::held));
+    EXPECT_EQ(Count(trigger.samples, &ButtonSample::held), 0);
+    EXPECT_EQ(Count(trigger.samples, &ButtonSample::up), 0);
+}
+
+TEST_F(HeadlessVrRuntimeTest, ExtraRefreshesWithinAFrameKeepTheFramesAnswers) {
+    auto& probe = AddProbe(VrButton::Back);
+    probe.refreshTwice = true;
+    vr.SchedulePress(VrButton::Back, 0.3, 0.0);
+    f.RunFor(0.6);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::up), 1);
+    EXPECT_GT(vr.frameRefreshCount(), 0);
+    EXPECT_GT(vr.physicsRefreshCount(), 0);
+}
+
+TEST_F(HeadlessVrRuntimeTest, PressesAtTheStartAndPressesGivenInTheSettings) {
+    test::EngineFixture other;
+    HeadlessVrSettings settings;
+    settings.presses = {{VrButton::Back, 0.0, 0.0}, {VrButton::RawRightIndexTrigger, 0.1, 0.0}};
+    other.engine->AddService(std::make_unique<HeadlessVrRuntime>(settings));
+    Scene& otherScene = other.EmptyScene();
+    auto& back = otherScene.CreateObject("Back").AddComponent<ButtonProbe>();
+    auto& trigger = otherScene.CreateObject("Trigger").AddComponent<ButtonProbe>();
+    trigger.button = VrButton::RawRightIndexTrigger;
+    other.RunFor(0.3);
+    ASSERT_FALSE(back.samples.empty());
+    EXPECT_TRUE(back.samples.front().down);
+    EXPECT_EQ(Count(trigger.samples, &ButtonSample::down), 1);
+}
+
+TEST_F(HeadlessVrRuntimeTest, WithoutAHeadsetNoButtonAnswersAndThereAreNoInputSubsystems) {
+    vr.SetHeadsetPresent(false);
+    auto& probe = AddProbe(VrButton::Back);
+    vr.SchedulePress(VrButton::Back, 0.1, 0.2);
+    f.RunFor(0.5);
+    EXPECT_FALSE(vr.isHeadsetPresent());
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::held) + Count(probe.samples, &ButtonSample::down) +
+                  Count(probe.samples, &ButtonSample::up),
+              0);
+    EXPECT_TRUE(vr.inputSubsystems().empty());
+}
+
+TEST_F(HeadlessVrRuntimeTest, InputSubsystemRecordsItsRequestsInOrder) {
+    auto subsystems = vr.inputSubsystems();
+    ASSERT_EQ(subsystems.size(), 1u);
+    EXPECT_TRUE(subsystems[0]->RequestDeviceTrackingOrigin());
+    EXPECT_TRUE(subsystems[0]->RequestRecenter());
+    EXPECT_TRUE(subsystems[0]->RequestRecenter());
+    EXPECT_EQ(vr.inputSubsystem().deviceTrackingOriginRequests(), 1);
+    EXPECT_EQ(vr.inputSubsystem().recenterRequests(), 2);
+    EXPECT_EQ(vr.inputSubsystem().requests(),
+              (std::vector<std::string>{"DeviceTrackingOrigin", "Recenter", "Recenter"}));
+}
+
+TEST_F(HeadlessVrRuntimeTest, TheQuitDialogIsRecordedAndLoggedAndDoesNotQuitUnlessConfirmed) {
+    f.EmptyScene();
+    f.RunFor(1.0);
+    vr.ShowQuitConfirmation();
+    EXPECT_EQ(vr.quitConfirmationCount(), 1);
+    EXPECT_NEAR(vr.quitConfirmationTimes().at(0), f.engine->time().timeAsDouble(), 1e-9);
+    EXPECT_EQ(f.memory->Lines().back(), "quit confirmation shown");
+    EXPECT_FALSE(f.engine->quitRequested());
+}
+
+TEST_F(HeadlessVrRuntimeTest, AConfirmedQuitEndsTheEngineCleanly) {
+    vr.SetConfirmQuit(true);
+    f.EmptyScene();
+    f.Frame();
+    vr.ShowQuitConfirmation();
+    EXPECT_TRUE(f.engine->quitRequested());
+    EXPECT_EQ(f.engine->exitCode(), 0);
+    EXPECT_EQ(f.engine->quitReason(), "quit confirmed");
+    EXPECT_TRUE(f.LogContains("quit confirmation shown"));
+}
+
+TEST_F(HeadlessVrRuntimeTest, RefusesPressesAtNegativeOrNonFiniteTimes) {
+    EXPECT_THROW(vr.SchedulePress(VrButton::Back, -0.1, 0.0), std::invalid_argument);
+    EXPECT_THROW(vr.SchedulePress(VrButton::Back, 1.0, -1.0), std::invalid_argument);
+    EXPECT_THROW(vr.SchedulePress(VrButton::Back, std::nan(""), 0.0), std::invalid_argument);
+    EXPECT_THROW(vr.SchedulePress(VrButton::Back, 1.0, INFINITY), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace velmora

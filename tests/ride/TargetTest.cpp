@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "ride/Target.h"
+#include "support/EngineFixture.h"
+
+namespace velmora {
+namespace {
+
+// A Target on a fresh scene, created by one frame; the simulated wall clock starts at 10:00:00. Contacts are
+// delivered directly, with the wall clock set between them.
+class TargetTest : public testing::Test {
+protected:
+    TargetTest() {
+        Target::ResetForTests();
+        Scene& scene = f.EmptyScene();
+        target = &scene.CreateObject("Finish").AddComponent<Target>();
+        other = &scene.CreateObject("Bike").AddComponent<Target>();
+        f.Frame();
+    }
+    ~TargetTest() override { Target::ResetForTests(); }
+
+    /// A contact at the given wall-clock time of the start day.
+    void ContactAt(int hour, int minute, int second, Target* zone = nullptr) {
+        f.clock.SetElapsed(DateTime(2024, 5, 1, hour, minute, second) - f.clock.Start());
+        (zone ? zone : target)->OnTriggerEnter(*other);
+    }
+
+    test::EngineFixture f{DateTime(2024, 5, 1, 10, 0, 0)};
+    Target* target = nullptr;
+    Target* other = nullptr;
+};
+
+TEST_F(TargetTest, AFirstContactEarlyInTheHourCountsOneWithoutStartingTheDebounce) {
+    ContactAt(10, 2, 0);
+    EXPECT_EQ(target->cntLap, 1);
+    EXPECT_EQ(Target::timeOfLastCountForTests(), DateTime::MinValue());
+    ContactAt(10, 4, 0);
+    EXPECT_EQ(target->cntLap, 2);
+}
+
+TEST_F(TargetTest, AFirstContactLaterInTheHourCountsOneAndStartsTheDebounce) {
+    ContactAt(10, 17, 0);
+    EXPECT_EQ(target->cntLap, 1);
+    EXPECT_EQ(Target::timeOfLastCountForTests(), DateTime(2024, 5, 1, 10, 17, 0));
+    ContactAt(10, 19, 0);
+    EXPECT_EQ(target->cntLap, 1);
+}
+
+struct AfterLapCase {
+    TimeSpan after;
+    bool counts;
+};
+
+class TargetAfterLapTest : public TargetTest, public testing::WithParamInterface<AfterLapCase> {};
+
+TEST_P(TargetAfterLapTest, CountsOnlyWhenTheMinutesComponentIsAtLeastFour) {
+    ContactAt(10, 5, 0);  // counts and starts the debounce
+    ASSERT_EQ(target->cntLap, 1);
+    f.clock.Advance(GetParam().after);
+    target->OnTriggerEnter(*other);
+    EXPECT_EQ(target->cntLap, GetParam().counts ? 2 : 1);
+    EXPECT_EQ(Target::timeOfLastCountForTests(), GetParam().counts ? f.clock.Now() : DateTime(2024, 5, 1, 10, 5, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, TargetAfterLapTest,
+                         testing::Values(AfterLapCase{TimeSpan(0, 0, 30), false},
+                                         AfterLapCase{TimeSpan(0, 3, 59), false}, AfterLapCase{TimeSpan(0, 4, 0), true},
+                                         AfterLapCase{TimeSpan(0, 59, 59), true},
+                                         AfterLapCase{TimeSpan(1, 2, 0), false},
+                                         AfterLapCase{TimeSpan(1, 4, 0), true}));
+
+TEST_F(TargetTest, TwoContactsThirtySecondsApartAfterACountedLapCountOnce) {
+    ContactAt(10, 5, 0);
+    ContactAt(10, 9, 0);
+    ContactAt(10, 9, 30);
+    EXPECT_EQ(target->cntLap, 2);
+}
+
+TEST_F(TargetTest, ALapCountedByOneTargetRestartsTheDebounceOfAll) {
+    ContactAt(10, 5, 0, other);
+    ContactAt(10, 7, 0);
+    EXPECT_EQ(other->cntLap, 1);
+    EXPECT_EQ(target->cntLap, 1);  // the first contact of this zone: set to 1, not counted
+    ContactAt(10, 9, 0);
+    EXPECT_EQ(target->cntLap, 2);
+}
+
+TEST_F(TargetTest, TheCountNeverDecreasesEvenWhenTheClockGoesBack) {
+    ContactAt(10, 20, 0);
+    ContactAt(10, 30, 0);
+    ASSERT_EQ(target->cntLap, 2);
+    ContactAt(10, 1, 0);  // a negative span: its minutes component is negative
+    EXPECT_EQ(target->cntLap, 2);
+}
+
+}  // namespace
+}  // namespace velmora
