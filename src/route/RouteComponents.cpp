@@ -1,5 +1,6 @@
 #include "route/RouteComponents.h"
 
+#include "route/BetterWaypointFollower.h"
 #include "route/BigWaypointCircuit.h"
 #include "route/BigWaypointProgressTracker.h"
 
@@ -28,6 +29,73 @@ void RegisterRouteComponents(ComponentRegistry& registry) {
                    {{"SmoothAlongRoute", Tracker::SmoothAlongRoute}, {"PointToPoint", Tracker::PointToPoint}})
         .Field("pointToPointThreshold", &Tracker::pointToPointThreshold)
         .Field("target", &Tracker::target);
+    using Follower = BetterWaypointFollower;
+    registry.Register<Follower>("BetterWaypointFollower")
+        .Field("circuit", &Follower::circuit)
+        .Field("routeSpeed", &Follower::routeSpeed)
+        .Field("lookAheadDistance", &Follower::lookAheadDistance)
+        .Field("varyingSpeed", &Follower::varyingSpeed)
+        .Field("initialSpeed", &Follower::initialSpeed)
+        .Field("rateOfChange", &Follower::rateOfChange)
+        .Field("waypointSpeedFactors", &Follower::waypointSpeedFactors)
+        .Field("invokeMethods", &Follower::invokeMethods)
+        .Field("invokeWaypointEnabled", &Follower::invokeWaypointEnabled)
+        .Field("invokeNames", &Follower::invokeNames)
+        .Field("invokeDelay", &Follower::invokeDelay)
+        // Each entry: null, an object name (its first component of a registered type), or
+        // {"object": "Name", "component": "TypeName"}.
+        .Custom("invokeObject",
+                [](Follower& follower, const nlohmann::json& value, SceneBuildContext& context) {
+                    if (!value.is_array()) throw FieldError("expected a list, got " + fields::Describe(value));
+                    // Sized first so that the deferred resolutions write to their final slots.
+                    follower.invokeObject.assign(value.size(), nullptr);
+                    for (std::size_t i = 0; i < value.size(); ++i) {
+                        const nlohmann::json& entry = value[i];
+                        const std::string where = "entry " + std::to_string(i) + ": ";
+                        if (entry.is_null()) continue;
+                        std::string objectName;
+                        std::string typeName;
+                        if (entry.is_string()) {
+                            objectName = entry.get<std::string>();
+                        } else if (entry.is_object() && entry.contains("object") && entry["object"].is_string() &&
+                                   entry.contains("component") && entry["component"].is_string() &&
+                                   entry.size() == 2) {
+                            objectName = entry["object"].get<std::string>();
+                            typeName = entry["component"].get<std::string>();
+                        } else {
+                            throw FieldError(where + "expected null, an object name or {\"object\": name, "
+                                                     "\"component\": type}, got " + fields::Describe(entry));
+                        }
+                        GameObject* object = nullptr;
+                        try {
+                            object = &context.FindObject(objectName);
+                        } catch (const FieldError& error) {
+                            throw FieldError(where + error.what());
+                        }
+                        Component** slot = &follower.invokeObject[i];
+                        context.Defer([slot, object, typeName, where] {
+                            Component* found = nullptr;
+                            if (typeName.empty()) {
+                                for (const auto& component : object->components())
+                                    if (component->type()) {
+                                        found = component.get();
+                                        break;
+                                    }
+                                if (!found)
+                                    throw FieldError(where + "object \"" + object->name() +
+                                                     "\" has no component of a registered type");
+                            } else {
+                                found = object->GetComponentByTypeName(typeName);
+                                if (!found)
+                                    throw FieldError(where + "object \"" + object->name() + "\" has no " + typeName);
+                            }
+                            *slot = found;
+                        });
+                    }
+                })
+        .Method("ResetBigWaypointCircuit", &Follower::ResetBigWaypointCircuit)
+        .Method("InitializeSpeeds", &Follower::InitializeSpeeds)
+        .Method("InitializeInvoke", &Follower::InitializeInvoke);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "system/AllComponents.h"
 
 #include "controls/ControlsComponents.h"
+#include "loading/LoadingComponents.h"
 #include "platform/bullet/PhysicsComponents.h"
 #include "platform/mpv/AudioComponents.h"
 #include "platform/render/RenderComponents.h"
@@ -17,6 +18,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterRenderComponents(registry);
     RegisterRouteComponents(registry);
     RegisterControlsComponents(registry);
+    RegisterLoadingComponents(registry);
     RegisterRideComponents(registry);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Sprite.h"
 
 namespace velmora {
 
@@ -11,6 +12,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("nearClip", &Camera::nearClip, FieldLimits::Above(0.0))
         .Field("farClip", &Camera::farClip, FieldLimits::Above(0.0));
     registry.Register<Animator>("Animator").Field("speed", &Animator::speed).Field("clip", &Animator::clip);
+    registry.Register<Sprite>("Sprite").Field("texture", &Sprite::texture);
 }
 
 }  // namespace velmora

@@ -1,0 +1,7 @@
+#include "loading/ProgressBar.h"
+
+namespace velmora {
+
+ProgressBar::ProgressBar() : LoadingAnimation(false) {}
+
+}  // namespace velmora
