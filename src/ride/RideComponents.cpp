@@ -1,6 +1,7 @@
 #include "ride/RideComponents.h"
 
 #include "platform/bullet/MeshCollider.h"
+#include "ride/GameManager.h"
 #include "ride/RideTerrain.h"
 #include "route/BigWaypointCircuit.h"
 #include "ride/Target.h"
@@ -9,6 +10,30 @@ namespace velmora {
 
 void RegisterRideComponents(ComponentRegistry& registry) {
     registry.Register<Target>("Target").Field("cntLap", &Target::cntLap, FieldLimits::AtLeast(0));
+    // Created before the route circuit (order 0), which reads the travel direction in its own creation handler.
+    registry.Register<GameManager>("GameManager", -100)
+        .Field("bicycleSim", &GameManager::bicycleSim)
+        .Field("radioPlayer", &GameManager::radioPlayer)
+        .Field("djPlayer", &GameManager::djPlayer)
+        .Field("radioIsPlaying", &GameManager::radioIsPlaying)
+        .Field("djIsPlaying", &GameManager::djIsPlaying)
+        .Field("muteIsPlaying", &GameManager::muteIsPlaying)
+        .Field("DeltaMinutes", &GameManager::DeltaMinutes)
+        // The interval is a divisor: a scene value below 1 is refused.
+        .Field("DeltaSeconds", &GameManager::DeltaSeconds, FieldLimits::AtLeast(1.0))
+        .Field("noInternet", &GameManager::noInternet)
+        .Field("waterMesh01", &GameManager::waterMesh01)
+        .Custom("cubeMaps", GameManager::ApplyCubeMapsField)
+        .Field("track", &GameManager::track)
+        .Field("targetBike", &GameManager::targetBike)
+        .Field("timController", &GameManager::timController)
+        .EnumField("nameOfTime", &GameManager::nameOfTime, GameManager::TimeNameFieldValues())
+        .Field("backDirection", &GameManager::backDirection)
+        .Field("startTime", &GameManager::startTime)
+        .Field("RandomStartTime", &GameManager::RandomStartTime)
+        // The window length is a divisor too: it must be above 0.
+        .Field("timeBetweenUpdates", &GameManager::timeBetweenUpdates, FieldLimits::Above(0.0))
+        .Field("internetCheck", &GameManager::internetCheck);
     // Created before the colliders, so that they are built with the ground it hands them.
     registry.Register<RideTerrain>("RideTerrain", -50)
         .Field("circuit", &RideTerrain::circuit)
