@@ -7,5 +7,7 @@ namespace velmora::app {
 /// Each command adds its subcommand to the program; its callback stores the exit code in `exitCode`.
 void AddRouteCommands(CLI::App& program, int& exitCode);
 void AddRideCommand(CLI::App& program, int& exitCode);
+/// `velmora country`: the country lookup on the headless country screen.
+void AddCountryCommand(CLI::App& program, int& exitCode);
 
 }  // namespace velmora::app

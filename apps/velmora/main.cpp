@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     velmora::app::AddRideCommand(program, exitCode);
     velmora::app::AddRouteCommands(program, exitCode);
+    velmora::app::AddCountryCommand(program, exitCode);
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,6 +1,7 @@
 #include "system/AllComponents.h"
 
 #include "controls/ControlsComponents.h"
+#include "country/CountryComponents.h"
 #include "loading/LoadingComponents.h"
 #include "platform/bullet/PhysicsComponents.h"
 #include "platform/mpv/AudioComponents.h"
@@ -13,6 +14,7 @@
 namespace velmora {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
+    RegisterCountryComponents(registry);
     RegisterPhysicsComponents(registry);
     RegisterAudioComponents(registry);
     RegisterRenderComponents(registry);
