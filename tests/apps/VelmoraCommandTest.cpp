@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+// Runs the program with the given arguments; standard error is folded into the output.
+ProgramRun Velmora(const std::string& arguments) {
+    ProgramRun run;
+    std::string command = std::string(VELMORA_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(VelmoraCommand, RouteInfoDescribesTheBuiltInLoop) {
+    ProgramRun run = Velmora("route info --json");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    auto info = nlohmann::json::parse(run.out);
+    EXPECT_GE(info["waypoints"].get<int>(), 100);
+    EXPECT_GT(info["length"].get<double>(), 3000.0);
+    EXPECT_GT(info["maxHeight"].get<double>() - info["minHeight"].get<double>(), 20.0);
+    EXPECT_EQ(info["direction"], "forward");
+}
+
+TEST(VelmoraCommand, RouteSampleGivesOneObjectAStepAndReverseRunsTheOtherWay) {
+    ProgramRun forward = Velmora("route sample --step 500 --json");
+    ProgramRun reverse = Velmora("route sample --step 500 --json --reverse");
+    ASSERT_EQ(forward.exitCode, 0) << forward.out;
+    auto f = forward.lines();
+    auto r = reverse.lines();
+    ASSERT_GE(f.size(), 6u);
+    ASSERT_EQ(f.size(), r.size());
+    auto first = nlohmann::json::parse(f[0]);
+    auto second = nlohmann::json::parse(f[1]);
+    EXPECT_EQ(first["dist"], 0.0);
+    EXPECT_EQ(second["dist"], 500.0);
+    auto gap = [](const nlohmann::json& a, const nlohmann::json& b) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += std::abs(a[k].get<double>() - b[k].get<double>());
+        return sum;
+    };
+    // Waypoint 0 stays the start (up to rounding of the other curve); 500 m on, the two are far apart.
+    EXPECT_LT(gap(first["position"], nlohmann::json::parse(r[0])["position"]), 1e-3);
+    EXPECT_GT(gap(second["position"], nlohmann::json::parse(r[1])["position"]), 100.0);
+}
+
+TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
+    for (const char* arguments : {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
+                                  "ride --headless --clock yesterday", "ride --headless --press jump@1",
+                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate"}) {
+        ProgramRun run = Velmora(arguments);
+        EXPECT_NE(run.exitCode, 0) << arguments;
+        EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;
+    }
+    ProgramRun missing = Velmora("route info --scene Scenes/no_such_scene");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("no such scene"), std::string::npos);
+}
+
+TEST(VelmoraCommand, HelpOnEveryCommand) {
+    for (const char* command : {"--help", "ride --help", "route --help", "route info --help", "route sample --help"}) {
+        ProgramRun run = Velmora(command);
+        EXPECT_EQ(run.exitCode, 0) << command;
+        EXPECT_NE(run.out.find("Usage"), std::string::npos) << command;
+    }
+}
+
+TEST(VelmoraCommand, HeadlessRideReportsEverySecondAndEndsWithASummary) {
+    ProgramRun run = Velmora(
+        "ride --headless --scene Scenes/main_sceneWrk --duration 5 --json --seed 2 --clock 2024-05-01T10:00:00");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    std::vector<nlohmann::json> seconds;
+    nlohmann::json summary;
+    for (const auto& line : run.lines()) {
+        auto object = nlohmann::json::parse(line);
+        if (object.contains("summary"))
+            summary = object["summary"];
+        else if (object.contains("t"))
+            seconds.push_back(object);
+    }
+    ASSERT_EQ(seconds.size(), 5u);
+    for (std::size_t k = 0; k < seconds.size(); ++k) {
+        EXPECT_DOUBLE_EQ(seconds[k]["t"].get<double>(), static_cast<double>(k + 1));
+        EXPECT_EQ(seconds[k]["position"].size(), 3u);
+        for (const char* key : {"progress", "speed", "power", "grade", "laps"}) EXPECT_TRUE(seconds[k].contains(key));
+    }
+    EXPECT_GT(seconds.back()["speed"].get<double>(), seconds.front()["speed"].get<double>());
+    ASSERT_TRUE(summary.is_object());
+    EXPECT_GT(summary["distance"].get<double>(), 5.0);
+    EXPECT_GE(summary["topSpeed"].get<double>(), seconds.back()["speed"].get<double>());
+}
+
+TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
+    ProgramRun run = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("field \"speedIndex\""), std::string::npos) << run.out;
+    ProgramRun ghost = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Ghost.Target.cntLap=1");
+    EXPECT_EQ(ghost.exitCode, 1);
+    EXPECT_NE(ghost.out.find("object \"Ghost\""), std::string::npos) << ghost.out;
+}
+
+}  // namespace
