@@ -1,5 +1,6 @@
 #include "system/AllComponents.h"
 
+#include "bicycle/BicycleComponents.h"
 #include "controls/ControlsComponents.h"
 #include "country/CountryComponents.h"
 #include "loading/LoadingComponents.h"
@@ -19,6 +20,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterAudioComponents(registry);
     RegisterRenderComponents(registry);
     RegisterRouteComponents(registry);
+    RegisterBicycleComponents(registry);
     RegisterControlsComponents(registry);
     RegisterLoadingComponents(registry);
     RegisterRideComponents(registry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include <btBulletCollisionCommon.h>
 
@@ -32,15 +33,70 @@ bool Exact(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z 
 
 // The closest hit among colliders the query accepts. Filtering happens in needsCollision, before Bullet
 // looks at a shape, so rejected colliders cost only their broadphase test.
+//
+// Boxes are intersected here too, exactly, and kept from Bullet's own ray-versus-convex test: that test
+// (sub-simplex or GJK) misses or misplaces hits and tilts the normal on large boxes such as a road slab,
+// while triangle meshes and height fields get exact ray-triangle tests from Bullet.
 struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     FilteredClosestRay(const btVector3& from, const btVector3& to, std::uint32_t layerMask, bool hitTriggers)
         : ClosestRayResultCallback(from, to), layerMask(layerMask), hitTriggers(hitTriggers) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Collider* collider = ColliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Collider* collider = ColliderOf(object);
         if (!collider || !collider->isActiveAndEnabled()) return false;
         if (collider->isTrigger && !hitTriggers) return false;
-        return LayerInMask(collider->gameObject().layer(), layerMask);
+        if (!LayerInMask(collider->gameObject().layer(), layerMask)) return false;
+        if (object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            // Bullet asks through a const interface, but the callback it asks is this very (non-const)
+            // object, whose closest-hit record the box test updates as Bullet's own tests would.
+            const_cast<FilteredClosestRay*>(this)->IntersectBox(*object);
+            return false;
+        }
+        return true;
+    }
+
+    // Slab test in the box's frame, in double precision; the ray runs from fraction 0 to 1. A ray that
+    // starts inside the box does not hit it, as with Bullet's other shapes.
+    void IntersectBox(const btCollisionObject& object) {
+        const auto& box = static_cast<const btBoxShape&>(*object.getCollisionShape());
+        const btTransform& pose = object.getWorldTransform();
+        btVector3 half = box.getHalfExtentsWithMargin();
+        btVector3 localFrom = pose.invXform(m_rayFromWorld);
+        btVector3 localRay = pose.getBasis().transpose() * (m_rayToWorld - m_rayFromWorld);
+        double enter = -std::numeric_limits<double>::infinity();
+        double exit = std::numeric_limits<double>::infinity();
+        int enterAxis = -1;
+        double enterSign = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            double origin = localFrom[axis];
+            double ray = localRay[axis];
+            double extent = half[axis];
+            if (std::fabs(ray) < 1e-12) {
+                if (origin < -extent || origin > extent) return;
+                continue;
+            }
+            double near = (-extent - origin) / ray;
+            double far = (extent - origin) / ray;
+            double sign = -1.0;  // entering through the face on the negative side of the axis
+            if (near > far) {
+                std::swap(near, far);
+                sign = 1.0;
+            }
+            if (near > enter) {
+                enter = near;
+                enterAxis = axis;
+                enterSign = sign;
+            }
+            exit = std::min(exit, far);
+        }
+        if (enterAxis < 0 || enter > exit || enter < 0.0 || enter > m_closestHitFraction) return;
+        btVector3 localNormal(0, 0, 0);
+        localNormal[enterAxis] = static_cast<btScalar>(enterSign);
+        m_closestHitFraction = static_cast<btScalar>(enter);
+        m_collisionObject = &object;
+        m_hitNormalWorld = pose.getBasis() * localNormal;
+        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, m_closestHitFraction);
     }
 
     std::uint32_t layerMask;

@@ -59,6 +59,20 @@ TEST(PhysicsRaycast, HitsTheTopOfABoxWithPointNormalDistanceAndCollider) {
     EXPECT_EQ(ground.GetComponent<BoxCollider>(), hit->collider);
 }
 
+TEST(PhysicsRaycast, HitsALargeBoxExactlyAnywhereOnItsFace) {
+    PhysicsScene p;
+    GameObject& slab = p.Box("Slab", {0, -0.5f, 0}, {200, 1, 2000});
+    slab.transform().SetLocalEulerAngles({0, 0, 0});
+    p.f.Frame();
+    for (int i = 0; i < 200; ++i) {
+        Vector3 origin{-90.0f + 0.9f * i, 1.0f + 0.005f * i, -900.0f + 9.1f * i};
+        auto hit = p.world.Raycast(origin, Vector3::Down());
+        ASSERT_TRUE(hit.has_value()) << origin;
+        EXPECT_NEAR(0.0f, hit->point.y, 1e-5f) << origin;
+        ExpectNear(Vector3::Up(), hit->normal, 1e-5f);
+    }
+}
+
 struct BoxCase {
     const char* name;
     Vector3 position, eulerDegrees, scale, center, size;

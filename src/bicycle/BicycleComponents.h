@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace velmora {
+
+/// Registers the bicycle's component types (BicyclePowerSim, BicycleSplineController) for scenes.
+void RegisterBicycleComponents(ComponentRegistry& registry);
+
+}  // namespace velmora
