@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ControlsTestSupport.h"
 
 namespace velmora {
@@ -48,6 +50,8 @@ struct GapCase {
     double gap;
     int dialogs;
 };
+
+void PrintTo(const GapCase& c, std::ostream* out) { *out << "gap " << c.gap << " s, " << c.dialogs << " dialogs"; }
 
 class BackButtonGapTest : public BackButtonTest, public testing::WithParamInterface<GapCase> {};
 
@@ -114,6 +118,8 @@ struct PauseCase {
     int lines;
     int dialogs;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << (c.pause ? "with pause" : "without pause"); }
 
 class BackButtonPauseTest : public BackButtonTest, public testing::WithParamInterface<PauseCase> {};
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
+
+#include "platform/bullet/PhysicsWorld.h"
 #include "ride/Target.h"
 #include "support/EngineFixture.h"
 
@@ -51,6 +55,10 @@ struct AfterLapCase {
     bool counts;
 };
 
+void PrintTo(const AfterLapCase& c, std::ostream* out) {
+    *out << c.after.TotalSeconds() << " s after, " << (c.counts ? "counts" : "ignored");
+}
+
 class TargetAfterLapTest : public TargetTest, public testing::WithParamInterface<AfterLapCase> {};
 
 TEST_P(TargetAfterLapTest, CountsOnlyWhenTheMinutesComponentIsAtLeastFour) {
@@ -91,6 +99,42 @@ TEST_F(TargetTest, TheCountNeverDecreasesEvenWhenTheClockGoesBack) {
     ASSERT_EQ(target->cntLap, 2);
     ContactAt(10, 1, 0);  // a negative span: its minutes component is negative
     EXPECT_EQ(target->cntLap, 2);
+}
+
+// The lap zone in a scene with the physics world: a bike collider driven through a trigger box.
+TEST(TargetInPhysics, ABikePassingThroughTheTriggerZoneCountsLapsWithTheDebounce) {
+    Target::ResetForTests();
+    test::EngineFixture f(DateTime(2024, 5, 1, 10, 5, 0));
+    f.engine->AddService(std::make_unique<PhysicsWorld>());
+    f.LoadJson(R"({"objects": [
+        {"name": "Finish", "position": [0, 0, 0], "components": [
+            {"type": "BoxCollider", "size": [4, 4, 1], "isTrigger": true}, {"type": "Target"}]},
+        {"name": "Bike", "position": [0, 0, -10], "components": [{"type": "BoxCollider", "size": [1, 1, 2]}]}]})");
+    f.Frame();
+    Target* target = f.scene().Find("Finish")->GetComponent<Target>();
+    Transform& bike = f.scene().Find("Bike")->transform();
+    auto passThrough = [&] {
+        for (float z = -10.0f; z <= 10.0f; z += 0.25f) {
+            bike.SetPosition({0.0f, 0.0f, z});
+            f.Frame();
+        }
+    };
+    // A pause moves both clocks on without frames.
+    auto pause = [&](double seconds) {
+        f.engine->SetPaused(true);
+        f.engine->PassTime(seconds);
+        f.engine->SetPaused(false);
+    };
+
+    passThrough();  // 10:05: counts and starts the debounce
+    EXPECT_EQ(target->cntLap, 1);
+    pause(240.0);
+    passThrough();  // just past 10:09
+    EXPECT_EQ(target->cntLap, 2);
+    pause(30.0);
+    passThrough();  // half a minute later: ignored
+    EXPECT_EQ(target->cntLap, 2);
+    Target::ResetForTests();
 }
 
 }  // namespace

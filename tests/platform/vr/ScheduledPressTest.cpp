@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,8 @@ struct GoodPress {
     double at;
     double hold;
 };
+
+void PrintTo(const GoodPress& press, std::ostream* out) { *out << press.text; }
 
 class ScheduledPressGoodTest : public testing::TestWithParam<GoodPress> {};
 
