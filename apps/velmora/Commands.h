@@ -10,4 +10,7 @@ void AddRideCommand(CLI::App& program, int& exitCode);
 /// `velmora country`: the country lookup on the headless country screen.
 void AddCountryCommand(CLI::App& program, int& exitCode);
 
+/// `velmora bike table`: steady speeds and powers of the bicycle power model by level and grade.
+void AddBikeCommands(CLI::App& program, int& exitCode);
+
 }  // namespace velmora::app

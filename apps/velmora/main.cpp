@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     velmora::app::AddRideCommand(program, exitCode);
     velmora::app::AddRouteCommands(program, exitCode);
     velmora::app::AddCountryCommand(program, exitCode);
+    velmora::app::AddBikeCommands(program, exitCode);
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
