@@ -214,8 +214,13 @@ void GameManager::OnUpdate() {
     if (k >= 1) {
         timSecRem = timeTimer.Seconds() % k;
         if (timSecRem != 0) repeater = false;
+        // With an interval of 1 every remainder is 0 and nothing above would ever re-arm the advance: a new
+        // timer second does. For longer intervals the seconds in between re-arm it, exactly as above.
+        const std::int64_t second = timeTimer.Ticks() / TimeSpan::TicksPerSecond;
+        if (k == 1 && second != lastAdvanceSecond_) repeater = false;
         if (timSecRem == 0 && !repeater) {
             repeater = true;
+            lastAdvanceSecond_ = second;
             if (timController) timController->SetTime(SkyTime::Advance(timController->GetTime(), DeltaMinutes));
         }
     }

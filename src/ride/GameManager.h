@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,6 +190,8 @@ private:
     /// Lifetime tokens of `target`, so that a panel destroyed later is skipped.
     std::vector<std::weak_ptr<void>> targetLifetimes_;
     PanelObserver panelObserver_;
+    /// Whole ride-timer seconds at the last sky advance (re-arms the advance when the interval is 1).
+    std::int64_t lastAdvanceSecond_ = -1;
     /// A pause was seen and its resume has not come yet.
     bool pausePending_ = false;
 };
