@@ -1,5 +1,7 @@
 #include "platform/engine/SceneManager.h"
 
+#include <algorithm>
+
 #include "platform/engine/Engine.h"
 
 namespace velmora {
@@ -51,11 +53,13 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view na
     AsyncSceneLoad* raw = load.get();
     load->worker_ = std::thread([raw, file, overrides, &registry] {
         try {
-            auto scene = LoadSceneFile(file, registry, overrides, [raw](float p) { raw->progress_.store(p); });
+            // 0.9 means "everything but the activation is done", so the build itself stays below it.
+            auto scene = LoadSceneFile(file, registry, overrides,
+                                       [raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
             std::lock_guard lock(raw->mutex_);
             raw->scene_ = std::move(scene);
-            raw->progress_.store(0.9f);
             raw->built_.store(true);
+            raw->progress_.store(0.9f);
         } catch (const std::exception& error) {
             std::lock_guard lock(raw->mutex_);
             raw->error_ = error.what();
