@@ -58,13 +58,14 @@ void RegisterRouteComponents(ComponentRegistry& registry) {
                         if (entry.is_string()) {
                             objectName = entry.get<std::string>();
                         } else if (entry.is_object() && entry.contains("object") && entry["object"].is_string() &&
-                                   entry.contains("component") && entry["component"].is_string() &&
-                                   entry.size() == 2) {
+                                   entry.contains("component") && entry["component"].is_string() && entry.size() == 2) {
                             objectName = entry["object"].get<std::string>();
                             typeName = entry["component"].get<std::string>();
                         } else {
-                            throw FieldError(where + "expected null, an object name or {\"object\": name, "
-                                                     "\"component\": type}, got " + fields::Describe(entry));
+                            throw FieldError(where +
+                                             "expected null, an object name or {\"object\": name, "
+                                             "\"component\": type}, got " +
+                                             fields::Describe(entry));
                         }
                         GameObject* object = nullptr;
                         try {

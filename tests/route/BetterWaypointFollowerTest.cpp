@@ -37,8 +37,9 @@ const ComponentRegistry& Registry() {
     static const ComponentRegistry registry = [] {
         ComponentRegistry r;
         RegisterRouteComponents(r);
-        r.Register<CallRecorder>("CallRecorder").Method("First", &CallRecorder::First).Method("Second",
-                                                                                                &CallRecorder::Second);
+        r.Register<CallRecorder>("CallRecorder")
+            .Method("First", &CallRecorder::First)
+            .Method("Second", &CallRecorder::Second);
         return r;
     }();
     return registry;
@@ -49,8 +50,8 @@ const ComponentRegistry& Registry() {
 // progress distances at frame starts are whole multiples of 4.
 class FollowerFixture {
 public:
-    explicit FollowerFixture(const std::vector<Vector3>& points, float fps = 8.0f) : f(DateTime(2024, 1, 1), fps,
-                                                                                         &Registry()) {
+    explicit FollowerFixture(const std::vector<Vector3>& points, float fps = 8.0f)
+        : f(DateTime(2024, 1, 1), fps, &Registry()) {
         scene = &f.EmptyScene();
         circuit = &scene->CreateObject("Route").AddComponent<BigWaypointCircuit>();
         circuit->direction = true;
@@ -410,8 +411,8 @@ TEST(BetterWaypointFollower, SceneGivesInvokeComponentsByObjectNameOrByObjectAnd
     EXPECT_EQ(follower->invokeObject[1], script->GetComponent<BigWaypointCircuit>());  // its first registered one
     EXPECT_EQ(follower->invokeObject[2], script->GetComponent<CallRecorder>());
 
-    for (const char* bad : {R"(["Nobody"])", R"([{"object": "Script", "component": "MusicPlayer"}])", R"([3])",
-                            R"("Script")"}) {
+    for (const char* bad :
+         {R"(["Nobody"])", R"([{"object": "Script", "component": "MusicPlayer"}])", R"([3])", R"("Script")"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(f.LoadJson(prefix + bad + "}]}]}"), SceneError);
     }
