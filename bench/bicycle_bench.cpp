@@ -45,7 +45,8 @@ void BM_GroundRaycast(benchmark::State& state) {
     float z = 20.0f;
     for (auto _ : state) {
         z = z > 1000.0f ? 20.0f : z + 0.1f;
-        benchmark::DoNotOptimize(world.Raycast({512.0f + (static_cast<int>(z) % 20) - 10.0f, 6.0f, z}, Vector3::Down()));
+        benchmark::DoNotOptimize(
+            world.Raycast({512.0f + (static_cast<int>(z) % 20) - 10.0f, 6.0f, z}, Vector3::Down()));
     }
 }
 BENCHMARK(BM_GroundRaycast);

@@ -4,12 +4,11 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "bicycle/BicyclePowerSim.h"
@@ -165,9 +164,9 @@ int RunTable(const BikeTableOptions& options) {
             Row row = RunRow(level, grade, steady, options.mph);
             if (options.json) {
                 nlohmann::ordered_json line = {{"level", row.level},
-                                       {"grade", row.grade},
-                                       {"speed", Rounded(row.speed, 1e4)},
-                                       {"power", Rounded(row.power, 1e3)}};
+                                               {"grade", row.grade},
+                                               {"speed", Rounded(row.speed, 1e4)},
+                                               {"power", Rounded(row.power, 1e3)}};
                 std::cout << line.dump() << "\n";
             } else {
                 char text[96];

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"

@@ -1,8 +1,8 @@
 #include "platform/bullet/BoxCollider.h"
 
-#include <cmath>
-
 #include <btBulletCollisionCommon.h>
+
+#include <cmath>
 
 #include "platform/bullet/BulletConversions.h"
 

@@ -28,8 +28,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(std::string& problem)
     }
     for (int index : triangles) {
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) {
-            problem = "triangle index " + std::to_string(index) + " is outside the " +
-                      std::to_string(vertices.size()) + " vertices";
+            problem = "triangle index " + std::to_string(index) + " is outside the " + std::to_string(vertices.size()) +
+                      " vertices";
             return nullptr;
         }
     }

@@ -1,11 +1,11 @@
 #include "platform/bullet/PhysicsWorld.h"
 
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
-
-#include <btBulletCollisionCommon.h>
 
 #include "platform/bullet/BulletConversions.h"
 #include "platform/bullet/Collider.h"
@@ -218,7 +218,8 @@ void PhysicsWorld::SyncTransforms() {
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
                                                 std::uint32_t layerMask) {
     Vector3 unit = direction.Normalized();
-    if (unit == Vector3::Zero() || !(maxDistance > 0.0f)) return std::nullopt;
+    bool finiteOrigin = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+    if (unit == Vector3::Zero() || !(maxDistance > 0.0f) || !finiteOrigin) return std::nullopt;
     SyncTransforms();
     if (world_->getNumCollisionObjects() == 0) return std::nullopt;
 

@@ -1,9 +1,9 @@
 #include "platform/bullet/TerrainCollider.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 namespace velmora {
 
@@ -45,8 +45,8 @@ std::unique_ptr<btCollisionShape> TerrainCollider::BuildShape(std::string& probl
     auto [low, high] = std::minmax_element(heights_.begin(), heights_.end());
     minHeight_ = *low;
     maxHeight_ = *high;
-    auto shape = std::make_unique<btHeightfieldTerrainShape>(columns_, rows_, heights_.data(), minHeight_, maxHeight_,
-                                                             1, false);
+    auto shape =
+        std::make_unique<btHeightfieldTerrainShape>(columns_, rows_, heights_.data(), minHeight_, maxHeight_, 1, false);
     // Ray casts walk the grid chunk by chunk instead of cell by cell.
     shape->buildAccelerator();
     return shape;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/bullet/BoxCollider.h"
 #include "platform/bullet/MeshCollider.h"
@@ -98,22 +98,53 @@ TEST_P(PhysicsBoxPose, RayMeetsTheBoxWhereItsTransformAndShapePutIt) {
     EXPECT_NEAR(Vector3::Distance(c.rayOrigin, c.point), hit->distance, Tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PhysicsBoxPose,
-    testing::Values(
-        // Scale stretches the box and its centre offset: top at (1 + 0.5) * 3.
-        BoxCase{"ScaledWithCenter", {10, 0, 0}, {0, 0, 0}, {1, 3, 1}, {0, 1, 0}, {1, 1, 1}, {10, 20, 0}, {0, -1, 0},
-                {10, 4.5f, 0}, {0, 1, 0}},
-        // A box turned 90 degrees about y shows its long z side toward +x.
-        BoxCase{"Turned", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, {0, 0, 0}, {1, 1, 6}, {10, 0, 0}, {-1, 0, 0},
-                {3, 0, 0}, {1, 0, 0}},
-        // A negative scale mirrors the box; its extent stays the same.
-        BoxCase{"Mirrored", {0, 2, 0}, {0, 0, 0}, {-2, 1, 1}, {0, 0, 0}, {1, 1, 1}, {-10, 2, 0}, {1, 0, 0},
-                {-1, 2, 0}, {-1, 0, 0}},
-        // A direction that is not unit length is normalised.
-        BoxCase{"LongDirection", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {2, 2, 2}, {0, 0, -7}, {0, 0, 50},
-                {0, 0, -1}, {0, 0, -1}}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PhysicsBoxPose,
+                         testing::Values(
+                             // Scale stretches the box and its centre offset: top at (1 + 0.5) * 3.
+                             BoxCase{"ScaledWithCenter",
+                                     {10, 0, 0},
+                                     {0, 0, 0},
+                                     {1, 3, 1},
+                                     {0, 1, 0},
+                                     {1, 1, 1},
+                                     {10, 20, 0},
+                                     {0, -1, 0},
+                                     {10, 4.5f, 0},
+                                     {0, 1, 0}},
+                             // A box turned 90 degrees about y shows its long z side toward +x.
+                             BoxCase{"Turned",
+                                     {0, 0, 0},
+                                     {0, 90, 0},
+                                     {1, 1, 1},
+                                     {0, 0, 0},
+                                     {1, 1, 6},
+                                     {10, 0, 0},
+                                     {-1, 0, 0},
+                                     {3, 0, 0},
+                                     {1, 0, 0}},
+                             // A negative scale mirrors the box; its extent stays the same.
+                             BoxCase{"Mirrored",
+                                     {0, 2, 0},
+                                     {0, 0, 0},
+                                     {-2, 1, 1},
+                                     {0, 0, 0},
+                                     {1, 1, 1},
+                                     {-10, 2, 0},
+                                     {1, 0, 0},
+                                     {-1, 2, 0},
+                                     {-1, 0, 0}},
+                             // A direction that is not unit length is normalised.
+                             BoxCase{"LongDirection",
+                                     {0, 0, 0},
+                                     {0, 0, 0},
+                                     {1, 1, 1},
+                                     {0, 0, 0},
+                                     {2, 2, 2},
+                                     {0, 0, -7},
+                                     {0, 0, 50},
+                                     {0, 0, -1},
+                                     {0, 0, -1}}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST(PhysicsRaycast, HitsATiltedScaledTriangleMesh) {
     PhysicsScene p;
@@ -182,6 +213,8 @@ TEST(PhysicsRaycast, MissesWhenNothingLiesAlongTheRayWithinReach) {
     EXPECT_TRUE(p.world.Raycast({0, 5, 0}, Vector3::Down(), 4.1f).has_value());
     EXPECT_FALSE(p.world.Raycast({0, 5, 0}, Vector3::Zero()).has_value()) << "no direction";
     EXPECT_FALSE(p.world.Raycast({0, 5, 0}, Vector3::Down(), 0.0f).has_value()) << "no length";
+    EXPECT_FALSE(p.world.Raycast({0, NAN, 0}, Vector3::Down()).has_value()) << "no origin";
+    EXPECT_FALSE(p.world.Raycast({0, 5, 0}, {0, NAN, 0}).has_value()) << "no direction";
     // A ray starting inside the box does not report it: only surfaces the ray enters count.
     EXPECT_FALSE(p.world.Raycast({0, -5, 0}, Vector3::Down()).has_value());
 }
@@ -211,7 +244,8 @@ TEST(PhysicsRaycast, LayerMaskAndIgnoreRaycastLayerChooseWhatTheRaySees) {
     ASSERT_TRUE(defaultMask.has_value());
     EXPECT_EQ(&marker, &defaultMask->collider->gameObject()) << "the bike on IgnoreRaycast is skipped";
 
-    auto withoutLayer8 = p.world.Raycast({0, 10, 0}, Vector3::Down(), 100.0f, PhysicsWorld::DefaultRaycastLayers & ~(1u << 8));
+    auto withoutLayer8 =
+        p.world.Raycast({0, 10, 0}, Vector3::Down(), 100.0f, PhysicsWorld::DefaultRaycastLayers & ~(1u << 8));
     ASSERT_TRUE(withoutLayer8.has_value());
     EXPECT_EQ(&ground, &withoutLayer8->collider->gameObject());
 
