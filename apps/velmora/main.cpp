@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return program.exit(error);
+        // Help is a success; every other command-line mistake is exit code 2, as for the commands' own checks.
+        return program.exit(error) == 0 ? 0 : 2;
     }
     return exitCode;
 }

@@ -70,9 +70,9 @@ TEST(VelmoraCommand, RouteSampleGivesOneObjectAStepAndReverseRunsTheOtherWay) {
 TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
     for (const char* arguments : {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
                                   "ride --headless --clock yesterday", "ride --headless --press jump@1",
-                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate"}) {
+                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate"}) {
         ProgramRun run = Velmora(arguments);
-        EXPECT_NE(run.exitCode, 0) << arguments;
+        EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;
     }
     ProgramRun missing = Velmora("route info --scene Scenes/no_such_scene");
