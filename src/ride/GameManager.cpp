@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "bicycle/BicyclePowerSim.h"
-#include <nlohmann/json.hpp>
-
 #include "controls/CheckOVRBackButton.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
@@ -59,8 +58,8 @@ GameManager::~GameManager() = default;
 
 std::array<Color, WaterSlotCount> GameManager::WaterHorizonColors() {
     // Red, green, blue of 255 per slot; each channel n ÷ 255 in single precision.
-    constexpr int Bytes[WaterSlotCount][3] = {{22, 58, 94}, {0, 48, 97}, {1, 44, 87}, {0, 37, 75}, {20, 30, 53},
-                                              {9, 20, 45},  {1, 4, 13},  {0, 1, 4},   {0, 4, 11},  {1, 6, 18},
+    constexpr int Bytes[WaterSlotCount][3] = {{22, 58, 94}, {0, 48, 97}, {1, 44, 87},  {0, 37, 75},  {20, 30, 53},
+                                              {9, 20, 45},  {1, 4, 13},  {0, 1, 4},    {0, 4, 11},   {1, 6, 18},
                                               {1, 14, 35},  {6, 15, 36}, {21, 33, 39}, {21, 42, 55}, {22, 58, 94}};
     std::array<Color, WaterSlotCount> colors;
     for (int i = 0; i < WaterSlotCount; ++i)
@@ -75,7 +74,8 @@ void GameManager::ApplyCubeMapsField(GameManager& manager, const nlohmann::json&
     fields::Traits<std::vector<std::string>>::Apply(names, value, context, {});
     // Every water slot indexes this list.
     if (names.size() < static_cast<std::size_t>(WaterSlotCount))
-        throw FieldError("expected at least 15 cubemap names (one per water slot), got " + std::to_string(names.size()));
+        throw FieldError("expected at least 15 cubemap names (one per water slot), got " +
+                         std::to_string(names.size()));
     for (std::size_t i = 0; i < names.size(); ++i)
         if (!LoadCubemap(names[i]))
             throw FieldError("entry " + std::to_string(i) + ": no cubemap named \"" + names[i] +

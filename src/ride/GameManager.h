@@ -4,19 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "bicycle/BicyclePowerSim.h"
 #include "platform/engine/Component.h"
+#include "platform/math/Color.h"
 #include "platform/mpv/ConnectivityCheck.h"
 #include "platform/mpv/MusicPlayer.h"
 #include "platform/mpv/RadioPlayer.h"
 #include "platform/render/ProceduralSky.h"
-#include "platform/math/Color.h"
 #include "platform/time/Culture.h"
 #include "platform/time/DateTime.h"
 #include "platform/time/TimeSpan.h"

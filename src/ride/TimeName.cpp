@@ -6,10 +6,10 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> Names{
-    "Mat_00_12_00", "Mat_01_18_30", "Mat_02_19_30", "Mat_03_20_30", "Mat_04_21_30", "Mat_05_22_30",
-    "Mat_06_23_30", "Mat_07_00_30", "Mat_08_01_30", "Mat_09_02_30", "Mat_10_03_30", "Mat_11_04_30",
-    "Mat_12_05_30", "Mat_13_06_30", "Mat_14_07_30", "None"};
+constexpr std::array<std::string_view, 16> Names{"Mat_00_12_00", "Mat_01_18_30", "Mat_02_19_30", "Mat_03_20_30",
+                                                 "Mat_04_21_30", "Mat_05_22_30", "Mat_06_23_30", "Mat_07_00_30",
+                                                 "Mat_08_01_30", "Mat_09_02_30", "Mat_10_03_30", "Mat_11_04_30",
+                                                 "Mat_12_05_30", "Mat_13_06_30", "Mat_14_07_30", "None"};
 
 struct HourRange {
     int fromHour;

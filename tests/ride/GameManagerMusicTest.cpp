@@ -66,8 +66,9 @@ private:
 };
 
 json MusicObject() {
-    return {{"name", "DJ"},
-            {"components", {{{"type", "MusicPlayer"}, {"tracks", {"audio/music/track1.ogg", "audio/music/track2.ogg"}}}}}};
+    return {
+        {"name", "DJ"},
+        {"components", {{{"type", "MusicPlayer"}, {"tracks", {"audio/music/track1.ogg", "audio/music/track2.ogg"}}}}}};
 }
 
 class GameManagerMusicTest : public ::testing::Test {
@@ -131,7 +132,8 @@ protected:
     RideScene StartWithRadio(const std::string& probeUrl, json fields = json::object()) {
         fields["radioPlayer"] = "Radio";
         fields["internetCheck"] = "Net";
-        json radio = {{"name", "Radio"}, {"components", {{{"type", "RadioPlayer"}, {"streamUrl", station.StreamUrl()}}}}};
+        json radio = {{"name", "Radio"},
+                      {"components", {{{"type", "RadioPlayer"}, {"streamUrl", station.StreamUrl()}}}}};
         json net = {{"name", "Net"}, {"components", {{{"type", "ConnectivityCheck"}, {"probeUrl", probeUrl}}}}};
         RideScene ride = Start(fields, json::array({radio, net}));
         ride.scene.Find("Radio")->GetComponent<RadioPlayer>()->TogglePlayStop();
@@ -147,7 +149,8 @@ protected:
 
 TEST_F(GameManagerRadioTest, OnlineTheRadioStopsAtThePauseAndRestartsAfterTheResume) {
     RideScene ride = StartWithRadio(station.ProbeUrl());
-    ASSERT_TRUE(PumpUntil(f, [&] { return net(ride).InternetAvailable() && radio(ride).IsPlaying(); }, 15.0));
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return net(ride).InternetAvailable() && radio(ride).IsPlaying(); }, 15.0));
     ASSERT_TRUE(PumpUntil(f, [&] { return dj(ride).IsPlaying(); }));
 
     f.engine->SetPaused(true);
@@ -156,13 +159,15 @@ TEST_F(GameManagerRadioTest, OnlineTheRadioStopsAtThePauseAndRestartsAfterTheRes
 
     f.engine->SetPaused(false);
     EXPECT_TRUE(radio(ride).IsActive());  // waiting 0.3 s to start again
-    EXPECT_TRUE(PumpUntil(f, [&] { return radio(ride).IsPlaying(); }, 15.0));
+    EXPECT_TRUE(PumpUntil(
+        f, [&] { return radio(ride).IsPlaying(); }, 15.0));
     EXPECT_EQ(radio(ride).CurrentStationName(), "Loopback FM");
 }
 
 TEST_F(GameManagerRadioTest, ADisabledRadioIsNotToggledAtThePause) {
     RideScene ride = StartWithRadio(station.ProbeUrl());
-    ASSERT_TRUE(PumpUntil(f, [&] { return net(ride).InternetAvailable() && radio(ride).IsPlaying(); }, 15.0));
+    ASSERT_TRUE(PumpUntil(
+        f, [&] { return net(ride).InternetAvailable() && radio(ride).IsPlaying(); }, 15.0));
     radio(ride).SetEnabled(false);
     f.engine->SetPaused(true);
     EXPECT_TRUE(radio(ride).IsActive());
@@ -180,14 +185,16 @@ TEST_F(GameManagerRadioTest, NoInternetOrOfflineUsesTheMusicPlayer) {
         SCOPED_TRACE(c.name);
         SetUp();
         EngineFixture g;
-        json fields = {{"radioPlayer", "Radio"}, {"internetCheck", "Net"}, {"noInternet", c.noInternet}, {"djPlayer", "DJ"}};
+        json fields = {
+            {"radioPlayer", "Radio"}, {"internetCheck", "Net"}, {"noInternet", c.noInternet}, {"djPlayer", "DJ"}};
         json radioObject = {{"name", "Radio"},
                             {"components", {{{"type", "RadioPlayer"}, {"streamUrl", station.StreamUrl()}}}}};
         json netObject = {{"name", "Net"}, {"components", {{{"type", "ConnectivityCheck"}, {"probeUrl", c.probe}}}}};
         RideScene ride{g.LoadJson(RideSceneJson(fields, json::array({radioObject, netObject, MusicObject()})))};
         g.Frame();
         radio(ride).TogglePlayStop();
-        ASSERT_TRUE(PumpUntil(g, [&] { return net(ride).ChecksDone() > 0 && dj(ride).IsPlaying(); }, 15.0));
+        ASSERT_TRUE(PumpUntil(
+            g, [&] { return net(ride).ChecksDone() > 0 && dj(ride).IsPlaying(); }, 15.0));
         EXPECT_EQ(net(ride).InternetAvailable(), c.noInternet);
 
         g.engine->SetPaused(true);

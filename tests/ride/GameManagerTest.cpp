@@ -1,5 +1,3 @@
-#include "ride/GameManager.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +6,7 @@
 #include "RideTestScene.h"
 #include "controls/CheckOVRBackButton.h"
 #include "platform/engine/SceneLoader.h"
+#include "ride/GameManager.h"
 #include "ride/SkyTime.h"
 #include "ride/Target.h"
 #include "route/BigWaypointCircuit.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/engine/Scene.h"
 #include "platform/render/ProceduralSky.h"
@@ -41,10 +40,11 @@ inline std::string RideSceneJson(const nlohmann::json& managerFields = nlohmann:
     objects.push_back(
         {{"name", "Route"}, {"components", {{{"type", "BigWaypointCircuit"}, {"waypointList", {{"items", items}}}}}}});
     for (const char* tag : {"Timer", "Clock", "Speed", "Lap", "Info", "Angle"})
-        objects.push_back({{"name", std::string(tag) + "Panel"}, {"tag", tag}, {"components", {{{"type", "TextMesh3D"}}}}});
-    json manager = {{"type", "GameManager"},   {"bicycleSim", "Bike"},  {"timController", "Sky"},
-                    {"waterMesh01", "Water"}, {"targetBike", "LapZone"}, {"track", "Route"},
-                    {"cubeMaps", WaterCubemapNames()}, {"DeltaSeconds", 60}, {"backDirection", true}};
+        objects.push_back(
+            {{"name", std::string(tag) + "Panel"}, {"tag", tag}, {"components", {{{"type", "TextMesh3D"}}}}});
+    json manager = {{"type", "GameManager"},           {"bicycleSim", "Bike"},    {"timController", "Sky"},
+                    {"waterMesh01", "Water"},          {"targetBike", "LapZone"}, {"track", "Route"},
+                    {"cubeMaps", WaterCubemapNames()}, {"DeltaSeconds", 60},      {"backDirection", true}};
     for (const auto& [key, value] : managerFields.items()) manager[key] = value;
     objects.push_back({{"name", "Manager"}, {"components", {manager}}});
     for (const auto& object : extraObjects) objects.push_back(object);

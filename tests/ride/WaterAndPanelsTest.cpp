@@ -51,13 +51,12 @@ TEST_F(RideSceneTest, WaterTakesTheSlotOfTheTimeOfDay) {
     RideScene ride = Start({{"startTime", 12}});
     const auto colors = GameManager::WaterHorizonColors();
     const WaterCase cases[] = {
-        {43881.75f, TimeName::Mat_01_18_30},       // 18:00 exactly is evening, not day
-        {43882.0f, TimeName::Mat_07_00_30},        // midnight
-        {SkyAt256ths(85), TimeName::Mat_14_07_30}, // 07:58:07.5, what an 08:00 start holds
-        {SkyAt256ths(86), TimeName::Mat_00_12_00}, // 08:03:45
-        {SkyAt256ths(255), TimeName::Mat_06_23_30},
-        {SkyAt256ths(224), TimeName::Mat_04_21_30}, // 21:00 exactly
-        {SkyAt256ths(32), TimeName::Mat_10_03_30},  // 03:00 exactly
+        {43881.75f, TimeName::Mat_01_18_30},        // 18:00 exactly is evening, not day
+        {43882.0f, TimeName::Mat_07_00_30},         // midnight
+        {SkyAt256ths(85), TimeName::Mat_14_07_30},  // 07:58:07.5, what an 08:00 start holds
+        {SkyAt256ths(86), TimeName::Mat_00_12_00},  // 08:03:45
+        {SkyAt256ths(255), TimeName::Mat_06_23_30}, {SkyAt256ths(224), TimeName::Mat_04_21_30},  // 21:00 exactly
+        {SkyAt256ths(32), TimeName::Mat_10_03_30},                                               // 03:00 exactly
     };
     for (const WaterCase& c : cases) {
         SCOPED_TRACE(std::string(ToString(c.slot)));
@@ -116,8 +115,11 @@ struct SpeedCase {
 TEST_F(RideSceneTest, SpeedPanelCarriesTheRoundedFrameRateAndTheSpeedRoundedHalfToEven) {
     RideScene ride = Start();
     auto& bike = *ride.scene.Find("Bike")->GetComponent<BicyclePowerSim>();
-    const SpeedCase cases[] = {{59.5f, 24.5f, "60fpsV24"}, {7.0f, 25.5f, " 7fpsV26"}, {120.0f, -2.5f, "120fpsV-2"},
-                               {72.0f, 3.5f, "72fpsV4"},   {9.0f, 0.0f, " 9fpsV0"}};
+    const SpeedCase cases[] = {{59.5f, 24.5f, "60fpsV24"},
+                               {7.0f, 25.5f, " 7fpsV26"},
+                               {120.0f, -2.5f, "120fpsV-2"},
+                               {72.0f, 3.5f, "72fpsV4"},
+                               {9.0f, 0.0f, " 9fpsV0"}};
     int second = 1;
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -31,8 +31,12 @@ TEST(ProceduralSkyTest, SunIsBelowTheHorizonAtNightAndHighestAtNoon) {
         sky.SetTime(static_cast<float>(43881.0 + minute / 1440.0));
         const Vector3 sun = sky.SunDirection();
         EXPECT_NEAR(std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z), 1.0f, 1e-5f);
-        if (minute < 6 * 60 - 10 || minute > 18 * 60 + 10) EXPECT_LT(sun.y, 0.0f) << minute;
-        if (minute > 6 * 60 + 10 && minute < 18 * 60 - 10) EXPECT_GT(sun.y, 0.0f) << minute;
+        if (minute < 6 * 60 - 10 || minute > 18 * 60 + 10) {
+            EXPECT_LT(sun.y, 0.0f) << minute;
+        }
+        if (minute > 6 * 60 + 10 && minute < 18 * 60 - 10) {
+            EXPECT_GT(sun.y, 0.0f) << minute;
+        }
         if (sun.y > highest) {
             highest = sun.y;
             highestAt = minute;
@@ -41,7 +45,7 @@ TEST(ProceduralSkyTest, SunIsBelowTheHorizonAtNightAndHighestAtNoon) {
     EXPECT_EQ(highestAt, 720.0);
     sky.SetTime(0.25f);
     EXPECT_NEAR(sky.SunDirection().x, 1.0f, 1e-5f);  // rises in the east
-    sky.SetTime(-0.5f);                                 // a negative time still has a time of day: noon
+    sky.SetTime(-0.5f);                              // a negative time still has a time of day: noon
     EXPECT_NEAR(sky.FractionOfDay(), 0.5, 1e-9);
 }
 
@@ -114,8 +118,8 @@ TEST(CubemapTest, LoadsTheFifteenWaterCubemapsByName) {
 }
 
 TEST(CubemapTest, RefusesMissingAndEscapingNames) {
-    for (const char* name : {"", "water/", "water/cube_15", "../cubemaps/water/cube_00", "/etc/water/cube_00",
-                             "water/cube_00/px"})
+    for (const char* name :
+         {"", "water/", "water/cube_15", "../cubemaps/water/cube_00", "/etc/water/cube_00", "water/cube_00/px"})
         EXPECT_EQ(LoadCubemap(name), nullptr) << name;
 }
 
