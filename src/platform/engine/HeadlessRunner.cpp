@@ -45,7 +45,9 @@ void HeadlessRunner::Step() {
         PauseFor(options_.pauses[nextPause_].lengthSeconds);
         ++nextPause_;
     }
-    if (options_.realtime) {
+    const bool paced = options_.realtime || engine_.scenes().buildingInBackground();
+    if (!paced) realStart_ = -1.0;
+    if (paced) {
         if (realStart_ < 0.0) {
             realStart_ = RealSeconds();
             gameAtRealStart_ = engine_.time().timeAsDouble();

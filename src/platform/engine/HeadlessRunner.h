@@ -17,7 +17,9 @@ struct ScheduledPause {
 struct HeadlessRunOptions {
     /// Frames per simulated second; every frame is 1/framesPerSecond long.
     float framesPerSecond = 72.0f;
-    /// Sleep so that game time keeps pace with real time.
+    /// Sleep so that game time keeps pace with real time. Without it, frames run as fast as the CPU allows,
+    /// except while a scene is building in the background: then game time keeps pace with real time, so
+    /// that a load takes the game time it really takes rather than none.
     bool realtime = false;
     std::vector<ScheduledPause> pauses;
 };

@@ -70,6 +70,12 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view na
     return load;
 }
 
+bool SceneManager::buildingInBackground() const {
+    for (const auto& load : loads_)
+        if (!load->built_.load() && !load->failed_.load()) return true;
+    return false;
+}
+
 void SceneManager::SetNextScene(std::unique_ptr<Scene> scene) { next_ = std::move(scene); }
 
 bool SceneManager::ActivatePending() {

@@ -66,6 +66,8 @@ public:
     /// The active scene's name, or "" when there is none.
     std::string activeSceneName() const { return active_ ? active_->name() : std::string(); }
 
+    /// True while a background load is still building its scene.
+    bool buildingInBackground() const;
     /// Frame step 1: replaces the active scene with a pending one. Returns true when a scene became active.
     bool ActivatePending();
     /// Destroys the active scene (engine shutdown).
