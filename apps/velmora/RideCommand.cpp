@@ -12,7 +12,9 @@
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
 #include "platform/engine/Scene.h"
+#include "ride/GameManager.h"
 #include "ride/Target.h"
+#include "ride/TimeName.h"
 #include "route/BigWaypointProgressTracker.h"
 
 namespace velmora::app {
@@ -71,6 +73,17 @@ int RunRide(const RideOptions& options) {
     RideTotals totals;
     double nextReport = 1.0;
 
+    // The per-second figures, also carried by every panel pass in JSON.
+    auto figures = [&](double t) {
+        Vector3 p = view.bike->transform().position();
+        return nlohmann::json{{"t", t},
+                              {"progress", view.tracker ? view.tracker->progressDistance() : 0.0f},
+                              {"speed", view.model->speed2},
+                              {"power", view.controller ? view.controller->power : 0.0f},
+                              {"grade", view.model->slopeGrade},
+                              {"position", {p.x, p.y, p.z}},
+                              {"laps", view.laps ? view.laps->cntLap : 0}};
+    };
     auto report = [&](double t) {
         if (!view.riding()) return;
         Vector3 p = view.bike->transform().position();
@@ -78,14 +91,7 @@ int RunRide(const RideOptions& options) {
         int laps = view.laps ? view.laps->cntLap : 0;
         float power = view.controller ? view.controller->power : 0.0f;
         if (json) {
-            nlohmann::json line = {{"t", t},
-                                   {"progress", progress},
-                                   {"speed", view.model->speed2},
-                                   {"power", power},
-                                   {"grade", view.model->slopeGrade},
-                                   {"position", {p.x, p.y, p.z}},
-                                   {"laps", laps}};
-            session.Print(line.dump());
+            session.Print(figures(t).dump());
         } else {
             session.Print("t=" + Fixed(t, 0) + "s  progress=" + Fixed(progress, 1) + "m  speed=" +
                           Fixed(view.model->speed2, 2) + " " + totals.unit + "  power=" + Fixed(power, 1) +
@@ -100,20 +106,43 @@ int RunRide(const RideOptions& options) {
             watched = scene;
             view.Find(scene);
             totals.lastHeight.reset();
-            totals.rideStart = engine.time().timeAsDouble();
+            totals.rideStart = engine.time().timeAsDouble() - session.runner().pausedSeconds();
             if (view.model) totals.unit = view.model->useMPH ? "mph" : "km/h";
+            // Every panel write as it happens: the six texts of each pass that painted.
+            if (auto* manager = scene ? scene->FindComponent<GameManager>() : nullptr) {
+                manager->SetPanelObserver([&](const GameManager::PanelPass& pass) {
+                    if (json) {
+                        double now = std::round(engine.time().timeAsDouble() * 1e6) / 1e6;
+                        nlohmann::json line = view.riding() ? figures(now) : nlohmann::json::object();
+                        nlohmann::json panels = nlohmann::json::object();
+                        for (const auto& [tag, text] : pass.panels) panels[tag] = text;
+                        line["panels"] = panels;
+                        line["sky"] = pass.skyTime;
+                        line["water"] = std::string(ToString(pass.waterSlot));
+                        session.Print(line.dump());
+                    } else {
+                        std::string text = "panels:";
+                        for (const auto& [tag, value] : pass.panels) text += " " + tag + "=[" + value + "]";
+                        text += " sky=" + Fixed(pass.skyTime, 5) + " water=" + std::string(ToString(pass.waterSlot));
+                        session.Print(text);
+                    }
+                });
+            }
         }
         if (!view.riding()) return;
-        totals.rideSeconds = engine.time().timeAsDouble() - totals.rideStart;
+        // Ride time leaves out the pauses, as the ride timer does.
+        totals.rideSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
         float height = view.bike->transform().position().y;
         if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
         totals.lastHeight = height;
         if (view.tracker) totals.distance = view.tracker->progressDistance();
         const double t = engine.time().timeAsDouble();
-        while (t + 1e-6 >= nextReport) {
-            report(nextReport);
-            nextReport += 1.0;
+        // One line per ride second in which frames ran: a pause skips the seconds it spanned.
+        if (t + 1e-6 >= nextReport) {
+            double second = std::floor(t + 1e-6);
+            report(second);
+            nextReport = second + 1.0;
         }
     });
 

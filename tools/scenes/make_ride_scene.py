@@ -97,6 +97,68 @@ def build():
                                  resolution=257, roadWidth=6.0)],
     })
 
+    # The ride manager with the sky, the music, the radio and the internet check.
+    objects.append({
+        "name": "GameManager",
+        "components": [
+            component("GameManager", bicycleSim="Bike", djPlayer="DJ", radioPlayer="Radio",
+                      internetCheck="Internet", track="Route", targetBike="FinishLine", timController="Sky",
+                      waterMesh01="Water", cubeMaps=["water/cube_%02d" % k for k in range(15)],
+                      # 5 sky minutes every 10 s: the sky (about 43881 in single precision) moves 5.625 minutes.
+                      DeltaMinutes=5.0, DeltaSeconds=10.0, startTime=7.5, RandomStartTime=False,
+                      backDirection=False, timeBetweenUpdates=1.0, noInternet=True,
+                      radioIsPlaying=False, muteIsPlaying=False),
+        ],
+    })
+    objects.append({"name": "Sky", "components": [component("ProceduralSky", time=0.3125)]})
+    objects.append({"name": "DJ", "components": [component(
+        "MusicPlayer", tracks=["audio/music/track1.ogg", "audio/music/track2.ogg", "audio/music/track3.ogg"],
+        loop=True)]})
+    # The stream address is a setting: --set Radio.RadioPlayer.streamUrl=https://... and
+    # --set GameManager.GameManager.noInternet=false to use it.
+    objects.append({"name": "Radio", "components": [component("RadioPlayer", stationName="Velmora Radio",
+                                                              streamUrl="")]})
+    objects.append({"name": "Internet", "components": [component("ConnectivityCheck")]})
+
+    # The lake in the terrain's basin, with its reflection cubemaps set by the ride manager.
+    objects.append({"name": "Water", "position": [0.0, 5.0, 0.0], "scale": [1100.0, 1.0, 1100.0],
+                    "layer": "Water", "components": [component("Renderer", shader="Water")]})
+
+    # The six panels near the rider, ahead of the bike so that they turn with it.
+    for tag, position in [("Timer", [-0.6, 1.9, 2.0]), ("Clock", [0.6, 1.9, 2.0]), ("Speed", [-0.6, 1.6, 2.0]),
+                          ("Lap", [0.6, 1.6, 2.0]), ("Info", [0.0, 1.3, 2.0]), ("Angle", [0.0, 2.2, 2.0])]:
+        objects.append({"name": "Panel" + tag, "parent": "Bike", "tag": tag, "position": position,
+                        "layer": "IgnoreRaycast",
+                        "components": [component("TextMesh3D", characterSize=0.1)]})
+
+    # A boat circling on the lake on its own small circuit, slowing through the far turn, sounding its
+    # horn as it passes the jetty.
+    boat_points = []
+    for k in range(8):
+        a = 2.0 * math.pi * k / 8
+        boat_points.append([round(150.0 * math.cos(a), 3), 5.0, round(110.0 * math.sin(a), 3)])
+    boat_names = ["BoatWP%d" % k for k in range(8)]
+    objects.append({"name": "Lake Boat Route", "components": [component(
+        "BigWaypointCircuit", waypointList={"items": boat_names}, smoothRoute=True, direction=True)]})
+    for k, name in enumerate(boat_names):
+        objects.append({"name": name, "parent": "Lake Boat Route", "position": boat_points[k]})
+    objects.append({
+        "name": "Lake Boat",
+        "position": boat_points[0],
+        "components": [
+            component("BetterWaypointFollower", circuit="Lake Boat Route", routeSpeed=6.0, lookAheadDistance=15.0,
+                      varyingSpeed=True, initialSpeed=0.0, rateOfChange=0.5,
+                      waypointSpeedFactors=[1, 1.1, 1.1, 1, 0.8, 0.8, 1, 1],
+                      invokeMethods=True,
+                      invokeWaypointEnabled=[k == 4 for k in range(8)],
+                      invokeNames=["Play" if k == 4 else "" for k in range(8)],
+                      invokeDelay=[0.5 if k == 4 else 0.0 for k in range(8)],
+                      invokeObject=[{"object": "Lake Boat", "component": "AudioSource"} if k == 4 else None
+                                    for k in range(8)]),
+            component("AudioSource", clip="audio/startup.ogg", volume=0.6),
+        ],
+    })
+
     return {"name": "main_sceneWrk",
             "description": "The built-in ride: a closed loop of about 5 km around a lake.",
             "objects": objects}

@@ -30,6 +30,7 @@ void HeadlessRunner::PauseFor(double seconds) {
     if (onPause_) onPause_(true);
     if (options_.realtime) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     engine_.PassTime(seconds);
+    pausedSeconds_ += seconds;
     SyncClock();
     realStart_ = -1.0;  // real-time pacing restarts after the pause
     engine_.SetPaused(false);
@@ -67,10 +68,10 @@ void HeadlessRunner::Step() {
 }
 
 void HeadlessRunner::RunFor(double seconds) {
-    const double end = engine_.time().timeAsDouble() + seconds;
+    const double end = engine_.time().timeAsDouble() - pausedSeconds_ + seconds;
     while (!engine_.quitRequested()) {
         Step();
-        if (engine_.time().timeAsDouble() + 1e-6 >= end) break;
+        if (engine_.time().timeAsDouble() - pausedSeconds_ + 1e-6 >= end) break;
     }
 }
 

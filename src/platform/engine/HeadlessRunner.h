@@ -32,7 +32,8 @@ public:
 
     /// One frame (after any pause that is due).
     void Step();
-    /// Frames until `seconds` of game time have passed since this call, or the engine asks to quit.
+    /// Frames until `seconds` of game time, pauses not counted, have passed since this call, or the engine
+    /// asks to quit.
     void RunFor(double seconds);
     /// Frames until `predicate` holds, the engine asks to quit, or `maxSeconds` of game time passed.
     /// Returns whether the predicate holds.
@@ -43,6 +44,8 @@ public:
     void SetOnPause(std::function<void(bool)> callback) { onPause_ = std::move(callback); }
 
     double frameTime() const { return 1.0 / static_cast<double>(options_.framesPerSecond); }
+    /// Game time spent in scheduled pauses so far.
+    double pausedSeconds() const { return pausedSeconds_; }
 
 private:
     void SyncClock();
@@ -55,6 +58,7 @@ private:
     std::function<void()> afterFrame_;
     std::function<void(bool)> onPause_;
     double realStart_ = -1.0;
+    double pausedSeconds_ = 0.0;
     double gameAtRealStart_ = 0.0;
 };
 
