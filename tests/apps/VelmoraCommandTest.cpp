@@ -93,14 +93,25 @@ TEST(VelmoraCommand, HeadlessRideReportsEverySecondAndEndsWithASummary) {
         "ride --headless --scene Scenes/main_sceneWrk --duration 5 --json --seed 2 --clock 2024-05-01T10:00:00");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     std::vector<nlohmann::json> seconds;
+    std::vector<nlohmann::json> passes;
     nlohmann::json summary;
     for (const auto& line : run.lines()) {
         auto object = nlohmann::json::parse(line);
         if (object.contains("summary"))
             summary = object["summary"];
+        else if (object.contains("panels"))
+            passes.push_back(object);
         else if (object.contains("t"))
             seconds.push_back(object);
     }
+    // One painted pass a ride second, each with the six tagged texts, the sky time and the water slot.
+    ASSERT_GE(passes.size(), 4u);
+    EXPECT_EQ(passes[0]["panels"]["Timer"], "Timer 00:00:01");
+    EXPECT_EQ(passes[1]["panels"]["Timer"], "Timer 00:00:02");
+    for (const char* tag : {"Clock", "Speed", "Lap", "Info", "Angle"}) EXPECT_TRUE(passes[0]["panels"].contains(tag));
+    EXPECT_EQ(passes[0]["panels"]["Lap"], "Lap 001");
+    EXPECT_NEAR(passes[0]["sky"].get<double>(), 43881.0, 1.0);
+    EXPECT_EQ(passes[0]["water"].get<std::string>().rfind("Mat_", 0), 0u);
     ASSERT_EQ(seconds.size(), 5u);
     for (std::size_t k = 0; k < seconds.size(); ++k) {
         EXPECT_DOUBLE_EQ(seconds[k]["t"].get<double>(), static_cast<double>(k + 1));
@@ -111,6 +122,20 @@ TEST(VelmoraCommand, HeadlessRideReportsEverySecondAndEndsWithASummary) {
     ASSERT_TRUE(summary.is_object());
     EXPECT_GT(summary["distance"].get<double>(), 5.0);
     EXPECT_GE(summary["topSpeed"].get<double>(), seconds.back()["speed"].get<double>());
+}
+
+TEST(VelmoraCommand, APauseLeavesTheRideTimerAndTheBackButtonWithConfirmQuitEndsTheRide) {
+    ProgramRun paused = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 3 --clock 2024-05-01T21:05:00 "
+                                "--seed 1 --pause 1.5+600");
+    ASSERT_EQ(paused.exitCode, 0) << paused.out;
+    EXPECT_NE(paused.out.find("Timer=[Timer 00:00:02] Clock=[Clock 21:15]"), std::string::npos) << paused.out;
+    EXPECT_NE(paused.out.find("time 3.0 s"), std::string::npos) << paused.out;
+
+    ProgramRun quit = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 30 --press back@2 --confirm-quit");
+    ASSERT_EQ(quit.exitCode, 0) << quit.out;
+    EXPECT_NE(quit.out.find("quit confirmation shown"), std::string::npos) << quit.out;
+    EXPECT_NE(quit.out.find("summary:"), std::string::npos);
+    EXPECT_EQ(quit.out.find("t=10s"), std::string::npos) << "the ride went on after the quit";
 }
 
 TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
