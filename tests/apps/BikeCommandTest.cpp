@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "support/ProgramRun.h"
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct BikeRun {
-    int exitCode = -1;
-    std::string out;
+struct BikeRun : velmora::test::ProgramRun {
     std::vector<nlohmann::json> rows() const {
         std::vector<nlohmann::json> result;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) result.push_back(nlohmann::json::parse(line));
+        for (const auto& line : lines()) result.push_back(nlohmann::json::parse(line));
         return result;
     }
 };
 
 // Runs `velmora bike table ...`; standard error is folded into the output.
 BikeRun BikeTable(const std::string& arguments) {
-    BikeRun run;
-    std::string command = std::string(VELMORA_PROGRAM) + " bike table " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return {velmora::test::RunProgram(VELMORA_PROGRAM, "bike table " + arguments)};
 }
 
 TEST(BikeTableCommand, GivesARowAGradeWithTheSteadySpeedAndPower) {

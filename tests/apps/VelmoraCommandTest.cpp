@@ -9,31 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) result.push_back(line);
-        return result;
-    }
-};
+using velmora::test::ProgramRun;
 
-// Runs the program with the given arguments; standard error is folded into the output.
-ProgramRun Velmora(const std::string& arguments) {
-    ProgramRun run;
-    std::string command = std::string(VELMORA_PROGRAM) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+ProgramRun Velmora(const std::string& arguments) { return velmora::test::RunProgram(VELMORA_PROGRAM, arguments); }
 
 TEST(VelmoraCommand, RouteInfoDescribesTheBuiltInLoop) {
     ProgramRun run = Velmora("route info --json");

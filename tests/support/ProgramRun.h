@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+/// The result of running a program: its exit code and what it wrote (standard error folded in).
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    /// The output split into lines.
+    std::vector<std::string> lines() const;
+};
+
+/// Runs `program arguments` through the shell and waits for it.
+ProgramRun RunProgram(const std::string& program, const std::string& arguments);
+
+}  // namespace velmora::test
