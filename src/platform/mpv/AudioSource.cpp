@@ -9,16 +9,9 @@
 namespace velmora {
 
 bool AudioSource::Ensure() {
-    if (mpv_) return true;
-    if (mpvFailed_) return false;
-    std::string error;
-    mpv_ = MpvHandle::Create(error);
-    if (!mpv_) {
-        mpvFailed_ = true;
+    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
         LogLine("audio: cannot start the player: " + error);
-        return false;
-    }
-    return true;
+    });
 }
 
 void AudioSource::OnCreate() {

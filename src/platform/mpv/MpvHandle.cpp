@@ -168,4 +168,18 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
     }
 }
 
+bool MpvHandle::EnsureCreated(std::unique_ptr<MpvHandle>& slot, bool& failed,
+                              const std::function<void(const std::string&)>& report) {
+    if (slot) return true;
+    if (failed) return false;
+    std::string error;
+    slot = Create(error);
+    if (!slot) {
+        failed = true;
+        report(error);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace velmora

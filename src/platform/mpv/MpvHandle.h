@@ -33,6 +33,10 @@ class MpvHandle {
 public:
     /// Creates and initialises a player. Returns null and fills `error` when mpv cannot be set up.
     static std::unique_ptr<MpvHandle> Create(std::string& error);
+    /// Creates `slot` on first use. A failure is reported once through `report` and not retried, so a player
+    /// without mpv stays silent and stopped rather than trying again at every call. True when `slot` is set.
+    static bool EnsureCreated(std::unique_ptr<MpvHandle>& slot, bool& failed,
+                              const std::function<void(const std::string&)>& report);
     /// Stops playback and destroys the player (waits for mpv's core to finish, which is brief).
     ~MpvHandle();
     MpvHandle(const MpvHandle&) = delete;

@@ -17,17 +17,9 @@ std::string FileNameOf(const std::string& resourceName) {
 }  // namespace
 
 bool MusicPlayer::Ensure() {
-    if (mpv_) return true;
-    if (mpvFailed_) return false;
-    std::string error;
-    mpv_ = MpvHandle::Create(error);
-    if (!mpv_) {
-        // Reported once: a player without mpv stays silent and stopped rather than retrying every call.
-        mpvFailed_ = true;
+    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
         LogLine("music: cannot start the player: " + error);
-        return false;
-    }
-    return true;
+    });
 }
 
 void MusicPlayer::Play() {

@@ -37,16 +37,9 @@ bool IsAllowedStreamUrl(std::string_view url) {
 }  // namespace
 
 bool RadioPlayer::Ensure() {
-    if (mpv_) return true;
-    if (mpvFailed_) return false;
-    std::string error;
-    mpv_ = MpvHandle::Create(error);
-    if (!mpv_) {
-        mpvFailed_ = true;
+    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
         LogLine("radio: cannot start the player: " + error);
-        return false;
-    }
-    return true;
+    });
 }
 
 void RadioPlayer::TogglePlayStop() {
