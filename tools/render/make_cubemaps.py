@@ -10,9 +10,10 @@ Usage: tools/render/make_cubemaps.py [resources folder]   (default: the project'
 """
 
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngwrite  # noqa: E402
 
 FACE_SIZE = 32
 FACES = ("px", "nx", "py", "ny", "pz", "nz")
@@ -39,14 +40,8 @@ SLOTS = [
 
 def png_bytes(pixels, width, height):
     """An 8-bit RGB PNG of `pixels` (rows of (r, g, b) tuples)."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(channel for pixel in row for channel in pixel) for row in pixels)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
+    rows = [bytes(channel for pixel in row for channel in pixel) for row in pixels]
+    return pngwrite.png_bytes(width, height, rows, pngwrite.RGB)
 
 
 def blend(a, b, t):

@@ -10,25 +10,14 @@ Plain Python: the PNGs are written with zlib and struct, so nothing needs instal
 
 import argparse
 import math
-import struct
-import zlib
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from pngwrite import write_png  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 SUPERSAMPLES = 4  # per axis, for smooth edges
-
-
-def write_png(path, width, height, rgba_rows):
-    """Writes 8-bit RGBA rows (each a bytes object of width * 4) as a PNG."""
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + row for row in rgba_rows)  # filter type 0 on every row
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA, no interlace
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    path.write_bytes(data)
 
 
 def render(width, height, inside):
