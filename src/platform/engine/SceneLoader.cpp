@@ -118,8 +118,9 @@ std::unique_ptr<Scene> BuildScene(const json& input, const std::string& sceneNam
     for (const auto& [key, value] : input.items())
         if (!SceneKeys.count(key)) top.Fail("unknown key \"" + key + "\"");
     if (!input.contains("objects") || !input["objects"].is_array()) top.Fail("a scene needs an \"objects\" list");
-    const json document = ApplyOverrides(input, overrides, file);
-    const json& objects = document["objects"];
+    // The document is copied only when there are overrides to write into it.
+    const json overridden = overrides.empty() ? json() : ApplyOverrides(input, overrides, file);
+    const json& objects = (overrides.empty() ? input : overridden)["objects"];
 
     auto scene = std::make_unique<Scene>(sceneName, file, &registry);
     std::vector<GameObject*> built;
