@@ -86,18 +86,17 @@ int RunRide(const RideOptions& options) {
     };
     auto report = [&](double t) {
         if (!view.riding()) return;
-        Vector3 p = view.bike->transform().position();
-        float progress = view.tracker ? view.tracker->progressDistance() : 0.0f;
-        int laps = view.laps ? view.laps->cntLap : 0;
-        float power = view.controller ? view.controller->power : 0.0f;
+        nlohmann::json line = figures(t);
         if (json) {
-            session.Print(figures(t).dump());
-        } else {
-            session.Print("t=" + Fixed(t, 0) + "s  progress=" + Fixed(progress, 1) + "m  speed=" +
-                          Fixed(view.model->speed2, 2) + " " + totals.unit + "  power=" + Fixed(power, 1) +
-                          "W  grade=" + Fixed(view.model->slopeGrade, 2) + "%  position=(" + Fixed(p.x, 1) + ", " +
-                          Fixed(p.y, 1) + ", " + Fixed(p.z, 1) + ")  laps=" + std::to_string(laps));
+            session.Print(line.dump());
+            return;
         }
+        auto number = [&](const char* key, int digits) { return Fixed(line[key].get<double>(), digits); };
+        const auto& p = line["position"];
+        session.Print("t=" + Fixed(t, 0) + "s  progress=" + number("progress", 1) + "m  speed=" + number("speed", 2) +
+                      " " + totals.unit + "  power=" + number("power", 1) + "W  grade=" + number("grade", 2) +
+                      "%  position=(" + Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " +
+                      Fixed(p[2].get<double>(), 1) + ")  laps=" + std::to_string(line["laps"].get<int>()));
     };
 
     session.runner().SetAfterFrame([&] {
