@@ -14,6 +14,12 @@ Scene& Component::scene() const { return owner_->scene(); }
 
 Engine& Component::engine() const { return *owner_->scene().engine(); }
 
+void Component::SetEnabled(bool enabled) {
+    // A component enabled for the first time is started by the engine at the next frame.
+    if (enabled && !enabled_ && owner_ && owner_->scene_) owner_->scene_->MarkLifecyclePending();
+    enabled_ = enabled;
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 
 const std::string& Component::typeName() const {

@@ -31,7 +31,7 @@ public:
     Engine& engine() const;
 
     bool enabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    void SetEnabled(bool enabled);
     /// Enabled, and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
     /// The registered type name ("BigWaypointCircuit"), or "" for an unregistered type.

@@ -107,6 +107,9 @@ void Engine::RunFrame(double deltaSeconds) {
 }
 
 void Engine::CreateAndStart(Scene& scene) {
+    // Nothing was added, enabled or activated since the last look: no component waits for a handler.
+    if (!scene.lifecyclePending_) return;
+    scene.lifecyclePending_ = false;
     // Creation handlers: everything not yet created on active objects, lower type order first. A handler
     // may add objects or components; they are created in the next round of the same step.
     for (int round = 0; round < 8; ++round) {

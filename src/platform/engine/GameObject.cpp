@@ -16,6 +16,12 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+void GameObject::SetActive(bool active) {
+    // An object (or subtree) made active has components to create or start at the next frame.
+    if (active && !active_ && scene_) scene_->MarkLifecyclePending();
+    active_ = active;
+}
+
 Component& GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
     if (!component->type_ && scene_ && scene_->registry()) component->type_ = scene_->registry()->FindFor(*component);

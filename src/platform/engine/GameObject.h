@@ -41,7 +41,7 @@ public:
     bool activeSelf() const { return active_; }
     /// Active, and every ancestor active.
     bool activeInHierarchy() const;
-    void SetActive(bool active) { active_ = active; }
+    void SetActive(bool active);
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -77,6 +77,7 @@ public:
 
 private:
     friend class Scene;
+    friend class Component;
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";

@@ -58,7 +58,12 @@ public:
     void Destroy(GameObject& object);
     /// Every component in scene order, as of the last change.
     const std::vector<Component*>& components();
-    void MarkComponentsChanged() { componentsDirty_ = true; }
+    void MarkComponentsChanged() {
+        componentsDirty_ = true;
+        lifecyclePending_ = true;
+    }
+    /// Some component may be waiting for its creation or start handler (added, enabled or activated).
+    void MarkLifecyclePending() { lifecyclePending_ = true; }
 
 private:
     friend class Engine;
@@ -74,6 +79,7 @@ private:
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> components_;
     bool componentsDirty_ = true;
+    bool lifecyclePending_ = true;
 };
 
 }  // namespace velmora

@@ -85,6 +85,19 @@ TEST_F(EngineFrame, DisabledComponentsAreCreatedButNeverStartedOrUpdated) {
                                {"name": "Off", "active": false, "components": [{"type": "Recorder"}]}]})");
     f.Frames(3);
     EXPECT_EQ(entries, std::vector<std::string>{"create A"});
+
+    // Enabled or activated later: started, or created and started, at the next frame.
+    entries.clear();
+    f.scene().Find("A")->GetComponent<Recorder>()->SetEnabled(true);
+    f.Frame();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0], "start A");
+    entries.clear();
+    f.scene().Find("Off")->SetActive(true);
+    f.Frame();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "create Off");
+    EXPECT_EQ(entries[1], "start Off");
 }
 
 TEST_F(EngineFrame, PauseReachesComponentsAndGameTimeGoesOn) {
