@@ -11,6 +11,8 @@ packages=(
   libmpv-dev
   libcurl4-openssl-dev
   sox libsox-fmt-base
+  libsdl2-dev libopenscenegraph-dev libimgui-dev libgl-dev fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri xdotool
   clang libclang-rt-14-dev
 )
 

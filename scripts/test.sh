@@ -6,12 +6,32 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
+# The window tests draw on a display. Without one, this run starts its own virtual display (Xvfb, drawn by
+# Mesa's software renderer) and stops it at the end.
+if [[ -z "${DISPLAY:-}" ]]; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+  for _ in $(seq 100); do
+    [[ -s "$display_file" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$display_file" ]] || { echo "test: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$display_file")"
+fi
+# With a display set, a window test that cannot open its window fails instead of skipping.
+export VELMORA_REQUIRE_DISPLAY=1
+export LIBGL_ALWAYS_SOFTWARE=1
+
 # The benchmarks are for measuring (scripts/build.sh builds them); the tests do not need them.
 ./scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
 
 # -O1 with line tables keeps the sanitized build and run quick while reports still name the lines.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Leaks inside the X, OpenGL and font libraries are theirs, not ours: tests/lsan-suppressions.txt names them.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ./scripts/build.sh build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"

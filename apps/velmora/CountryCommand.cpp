@@ -1,13 +1,16 @@
-// `velmora country`: runs the country screen headless in real time until the lookup is done and prints the result.
+// `velmora country`: runs the country screen in real time until the lookup is done and prints the result. In a
+// window the screen stays up afterwards until it is closed (or --duration has passed).
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "Commands.h"
+#include "RideSetup.h"
 #include "country/CountryDetection.h"
 #include "platform/curl/HttpService.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -21,6 +24,7 @@
 #include "platform/log/StderrLogSink.h"
 #include "platform/render/OnScreenKeyboardService.h"
 #include "platform/render/Screen.h"
+#include "platform/sdl/DesktopFace.h"
 #include "platform/settings/SettingsService.h"
 #include "platform/time/Culture.h"
 #include "platform/time/WallClock.h"
@@ -37,6 +41,13 @@ struct CountryOptions {
     std::string settingsDir;
     float dpi = 0.0f;
     bool json = false;
+    bool headless = false;
+    std::string window = "540x960";
+    bool fullscreen = false;
+    std::vector<std::string> screenshots;
+    std::string screenshotDir = ".";
+    double duration = 0.0;
+    bool durationGiven = false;
 };
 
 // Longest the command waits for a lookup, game seconds: the lookup gives up on the service after 8.
@@ -45,6 +56,25 @@ constexpr double MaxLookupSeconds = 20.0;
 std::string FloatText(float value) { return Culture::EnglishUnitedStates().FormatFloat(value); }
 
 int RunCountry(const CountryOptions& options) {
+    app::WindowOptions window;
+    if (auto problem = app::ParseWindowOptions(options.window, options.fullscreen, options.screenshots,
+                                               options.screenshotDir, window)) {
+        std::cerr << "velmora country: " << *problem << "\n";
+        return 2;
+    }
+    if (!(options.duration >= 0.0) || !std::isfinite(options.duration)) {
+        std::cerr << "velmora country: --duration must be a number of seconds, 0 or more\n";
+        return 2;
+    }
+    bool windowed = !options.headless;
+    if (windowed && !GlWindow::DisplayAvailable()) {
+        std::cerr << "velmora country: no display; running headless\n";
+        windowed = false;
+    }
+    if (!windowed && !window.screenshotTimes.empty()) {
+        std::cerr << "velmora country: --screenshot needs a window (a display)\n";
+        return 2;
+    }
     Log log;
     log.AddSink(std::make_shared<StderrLogSink>());
     SystemWallClock systemClock;
@@ -53,13 +83,32 @@ int RunCountry(const CountryOptions& options) {
     engine.AddService(std::make_unique<HttpService>());
     std::filesystem::path settingsDir =
         options.settingsDir.empty() ? SettingsStore::DefaultDirectory() : std::filesystem::path(options.settingsDir);
-    engine.AddService(std::make_unique<SettingsService>(settingsDir, [&log](std::string_view line) {
-        log.Warning(line);
-    }));
-    engine.AddService(std::make_unique<Screen>(1080, 1920, options.dpi));
+    engine.AddService(
+        std::make_unique<SettingsService>(settingsDir, [&log](std::string_view line) { log.Warning(line); }));
     engine.AddService(std::make_unique<OnScreenKeyboardService>());
-    GuiRecorder gui;
-    engine.SetGuiDriver(&gui);
+    // The phone-sized screen headless; a window sets it to its own size and density.
+    engine.AddService(std::make_unique<Screen>(1080, 1920, options.dpi));
+    GuiRecorder recorder;
+    std::unique_ptr<DesktopFace> desktop;
+    if (windowed) {
+        DesktopFaceOptions face;
+        face.window = {"Velmora Ride: country", window.width, window.height, window.fullscreen, true};
+        face.run.maxFramesPerSecond = 60.0f;
+        face.run.screenshotTimes = window.screenshotTimes;
+        face.run.screenshotDir = window.screenshotDir;
+        face.vrRuntime = false;
+        try {
+            desktop = std::make_unique<DesktopFace>(engine, clock, face);
+            // The window's density unless one was given.
+            if (options.dpi > 0.0f) engine.GetService<Screen>()->SetDpi(options.dpi);
+        } catch (const std::exception& error) {
+            // A display that is set but cannot be reached: run as without one, unless pictures were asked for.
+            std::cerr << "velmora country: " << error.what()
+                      << (window.screenshotTimes.empty() ? "; running headless\n" : "\n");
+            if (!window.screenshotTimes.empty()) return 2;
+        }
+    }
+    if (!desktop) engine.SetGuiDriver(&recorder);
 
     std::unique_ptr<Scene> scene;
     try {
@@ -78,16 +127,21 @@ int RunCountry(const CountryOptions& options) {
     if (options.save) detection->saveCountryCode = true;
     engine.scenes().SetNextScene(std::move(scene));
 
-    HeadlessRunner runner(engine, clock, HeadlessRunOptions{72.0f, true, {}});
+    HeadlessRunner headless(engine, clock, HeadlessRunOptions{72.0f, true, {}});
+    FrameLoop& loop = desktop ? static_cast<FrameLoop&>(desktop->runner()) : headless;
     // The first frame creates the screen, which starts its own lookup (saved code or service).
-    runner.Step();
+    loop.Step();
     bool finished = false;
     if (!options.code.empty()) {
+        // On a screen that stays up, the screen's own lookup ends first, so the given code is what it shows at
+        // the end instead of being overwritten by a later answer of the service.
+        if (desktop) loop.RunUntil([&] { return detection->done; }, MaxLookupSeconds);
         TaskHandle lookup = detection->StartTask(detection->Locate(options.code));
-        finished = runner.RunUntil([&] { return lookup.Done(); }, MaxLookupSeconds) || lookup.Done();
+        finished = loop.RunUntil([&] { return lookup.Done(); }, MaxLookupSeconds) || lookup.Done();
     } else {
-        finished = runner.RunUntil([&] { return detection->done; }, MaxLookupSeconds) || detection->done;
+        finished = loop.RunUntil([&] { return detection->done; }, MaxLookupSeconds) || detection->done;
     }
+    if (!finished && engine.quitRequested()) return 1;
     if (!finished) {
         std::cerr << "velmora country: the lookup did not finish within " << MaxLookupSeconds << " s\n";
         return 2;
@@ -119,7 +173,16 @@ int RunCountry(const CountryOptions& options) {
                   << "success: " << FormatBool(detection->success) << "\n"
                   << "status: " << detection->statusMessage << "\n";
     }
-    return detection->success ? 0 : 1;
+    std::cout << std::flush;
+    // The answer is the lookup's; what the screen does while it stays up does not change it.
+    const bool located = detection->success;
+    if (desktop) {
+        // The screen stays up: the user reads it, may type another code, and closes the window.
+        const double seconds = options.durationGiven ? std::max(0.0, options.duration - engine.time().timeAsDouble())
+                                                     : std::numeric_limits<double>::infinity();
+        loop.RunFor(seconds);
+    }
+    return located ? 0 : 1;
 }
 
 }  // namespace
@@ -128,19 +191,27 @@ void AddCountryCommand(CLI::App& program, int& exitCode) {
     auto options = std::make_shared<CountryOptions>();
     CLI::App* command = program.add_subcommand(
         "country",
-        "Find the user's country (given code, saved code or IP geolocation) on the headless country screen and "
+        "Find the user's country (given code, saved code or IP geolocation) on the country screen and "
         "print it. Exit code 0 when located, 1 when not, 2 on a setup error.");
     command->add_option("--code", options->code, "Look this two-letter code up instead (\"UK\" is read as GB)");
-    command->add_option("--service", options->service,
-                        std::string("Address of the IP geolocation service (default ") +
-                            CountryDetection::DefaultServiceUrl + ")");
+    command->add_option(
+        "--service", options->service,
+        std::string("Address of the IP geolocation service (default ") + CountryDetection::DefaultServiceUrl + ")");
     command->add_flag("--save", options->save, "Read the saved code first and save a located code");
     command->add_option("--settings-dir", options->settingsDir,
                         "Folder of the settings file (default: the user's config folder)");
     command->add_option("--dpi", options->dpi, "Screen density in dots per inch (0: not reported)")
         ->check(CLI::Range(0.0f, 10000.0f));
     command->add_flag("--json", options->json, "Print one JSON object");
-    command->callback([options, &exitCode] { exitCode = RunCountry(*options); });
+    command->add_flag("--headless", options->headless, "Run without a window (also what happens without a display)");
+    app::AddWindowOptions(*command, options->window, options->fullscreen, options->screenshots, options->screenshotDir);
+    command->add_option("--duration", options->duration,
+                        "In a window: close it this many seconds of game time after the start (default: stay open "
+                        "until it is closed)");
+    command->callback([options, command, &exitCode] {
+        options->durationGiven = command->count("--duration") > 0;
+        exitCode = RunCountry(*options);
+    });
 }
 
 }  // namespace velmora::app

@@ -2,10 +2,9 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "RideSetup.h"
@@ -169,9 +168,13 @@ int RunRide(const RideOptions& options) {
 
 void AddRideCommand(CLI::App& program, int& exitCode) {
     auto options = std::make_shared<RideOptions>();
-    CLI::App* ride = program.add_subcommand("ride", "Ride the built-in route (headless on this machine)");
+    CLI::App* ride = program.add_subcommand(
+        "ride", "Ride the built-in route: in a window when there is a display, else (or with --headless) headless");
     AddRideOptions(*ride, *options);
-    ride->callback([options, &exitCode] { exitCode = RunRide(*options); });
+    ride->callback([options, ride, &exitCode] {
+        options->durationGiven = ride->count("--duration") > 0;
+        exitCode = RunRide(*options);
+    });
 }
 
 }  // namespace velmora::app

@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <iostream>
-
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/log/CallbackLogSink.h"
 #include "platform/mpv/AudioOutput.h"
+#include "platform/sdl/DesktopFace.h"
 #include "platform/vr/HeadlessVrRuntime.h"
 #include "system/AllComponents.h"
 
@@ -38,15 +39,65 @@ std::optional<ScheduledPause> ParsePause(const std::string& text) {
 
 }  // namespace
 
+void AddWindowOptions(CLI::App& command, std::string& window, bool& fullscreen, std::vector<std::string>& screenshots,
+                      std::string& screenshotDir) {
+    command.add_option("--window", window, "Size of the window in pixels, WIDTHxHEIGHT (default 1280x720)");
+    command.add_flag("--fullscreen", fullscreen, "Fill the screen instead of opening a window");
+    command
+        .add_option("--screenshot", screenshots,
+                    "Save a PNG picture of the window at these game times: SECONDS[,SECONDS...]")
+        ->delimiter(',');
+    command.add_option("--screenshot-dir", screenshotDir, "Folder of the pictures (default: the current folder)");
+}
+
+std::optional<std::string> ParseWindowOptions(const std::string& window, bool fullscreen,
+                                              const std::vector<std::string>& screenshots,
+                                              const std::string& screenshotDir, WindowOptions& out) {
+    out.fullscreen = fullscreen;
+    out.screenshotDir = screenshotDir.empty() ? "." : screenshotDir;
+    const auto x = window.find_first_of("xX");
+    const std::string wrongSize = "--window expects WIDTHxHEIGHT such as 1280x720, got \"" + window + "\"";
+    if (x == std::string::npos) return wrongSize;
+    try {
+        std::size_t usedW = 0, usedH = 0;
+        std::string w = window.substr(0, x), h = window.substr(x + 1);
+        int width = std::stoi(w, &usedW), height = std::stoi(h, &usedH);
+        if (usedW != w.size() || usedH != h.size() || width < 64 || height < 64 || width > 16384 || height > 16384)
+            return wrongSize + " (each side 64 to 16384)";
+        out.width = width;
+        out.height = height;
+    } catch (const std::exception&) {
+        return wrongSize;
+    }
+    out.screenshotTimes.clear();
+    for (const auto& text : screenshots) {
+        const std::string wrong = "--screenshot expects game times in seconds, 0 or more, got \"" + text + "\"";
+        try {
+            std::size_t used = 0;
+            double at = std::stod(text, &used);
+            if (used != text.size() || !std::isfinite(at) || at < 0) return wrong;
+            out.screenshotTimes.push_back(at);
+        } catch (const std::exception&) {
+            return wrong;
+        }
+    }
+    return std::nullopt;
+}
+
 void AddRideOptions(CLI::App& command, RideOptions& options) {
-    command.add_flag("--headless", options.headless, "Run without a window (the only mode of this build)");
+    command.add_flag("--headless", options.headless,
+                     "Run without a window (also what happens when there is no display)");
     command.add_option("--scene", options.scene,
                        "Start directly in this scene (name such as Scenes/main_sceneWrk, or a path); default: the "
                        "start-up scene, which loads the ride");
-    command.add_option("--duration", options.duration, "Seconds of game time to ride (default 120)");
-    command.add_option("--fps", options.fps, "Frames per simulated second (default 72)");
+    command.add_option("--duration", options.duration,
+                       "Seconds of game time to ride, pauses not counted (default: 120 headless; a window rides until "
+                       "it is closed or the quit is confirmed)");
+    command.add_option("--fps", options.fps,
+                       "Frames per simulated second (default 72); in a window, the most frames a second");
     command.add_flag("--realtime", options.realtime, "Keep pace with real time instead of running as fast as possible");
-    command.add_option("--clock", options.clock, "Start of the simulated wall clock, YYYY-MM-DDTHH:MM:SS (default: now)");
+    command.add_option("--clock", options.clock,
+                       "Start of the simulated wall clock, YYYY-MM-DDTHH:MM:SS (default: now)");
     command.add_option("--seed", options.seed, "Seed of the ride's random draws (direction, start time)");
     command.add_option("--set", options.sets, "Override a scene value: OBJECT.COMPONENT.FIELD=VALUE (repeatable)");
     command.add_flag("--json", options.json, "One JSON object a line");
@@ -56,11 +107,14 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_flag("--confirm-quit", options.confirmQuit, "Answer yes to the quit confirmation (ends the ride)");
     command.add_option("--pause", options.pauses,
                        "Pause the application at a game time for a length of time: SECONDS+LENGTH (repeatable)");
+    AddWindowOptions(command, options.window, options.fullscreen, options.screenshots, options.screenshotDir);
+    command.add_flag("--no-audio", options.noAudio, "Play music and sounds to no audio device");
 }
 
 RideSession::RideSession() = default;
 
 RideSession::~RideSession() {
+    desktop_.reset();
     runner_.reset();
     engine_.reset();
 }
@@ -117,9 +171,17 @@ bool RideSession::Start(const RideOptions& options) {
         }
     }
 
-    if (!options.headless)
-        std::cerr << "velmora: this build has no desktop window yet; riding headless\n";
-    AudioOutput::SetHeadless(true);
+    WindowOptions window;
+    if (auto problem =
+            ParseWindowOptions(options.window, options.fullscreen, options.screenshots, options.screenshotDir, window))
+        return refuse(*problem, 2);
+    bool windowed = !options.headless;
+    if (windowed && !GlWindow::DisplayAvailable()) {
+        std::cerr << "velmora: no display; riding headless\n";
+        windowed = false;
+    }
+    if (!windowed && !window.screenshotTimes.empty()) return refuse("--screenshot needs a window (a display)", 2);
+    AudioOutput::SetHeadless(!windowed || options.noAudio);
 
     log_.AddSink(std::make_shared<CallbackLogSink>([this](std::string_view line) {
         if (json_)
@@ -131,8 +193,32 @@ bool RideSession::Start(const RideOptions& options) {
     engine_ = std::make_unique<Engine>(AllComponents(), log_, *clock_);
     if (options.seed) engine_->SetRandomSeed(*options.seed);
     engine_->AddService(std::make_unique<PhysicsWorld>());
-    engine_->AddService(std::make_unique<HeadlessVrRuntime>(vr));
-    runner_ = std::make_unique<HeadlessRunner>(*engine_, *clock_, run);
+    if (windowed) {
+        if (!vr.presses.empty() || options.noHeadset || options.confirmQuit)
+            return refuse("--press, --no-headset and --confirm-quit script the headless rider; use --headless", 2);
+        DesktopFaceOptions face;
+        face.window = {"Velmora Ride", window.width, window.height, window.fullscreen, true};
+        face.run.maxFramesPerSecond = options.fps;
+        face.run.screenshotTimes = window.screenshotTimes;
+        face.run.screenshotDir = window.screenshotDir;
+        face.run.pauses = run.pauses;
+        try {
+            desktop_ = std::make_unique<DesktopFace>(*engine_, *clock_, face);
+            loop_ = &desktop_->runner();
+            // A window rides until it is closed, unless a length was asked for.
+            if (!options.durationGiven) duration_ = std::numeric_limits<double>::infinity();
+        } catch (const std::exception& error) {
+            // A display that is set but cannot be reached: ride as without one, unless pictures were asked for.
+            if (!window.screenshotTimes.empty()) return refuse(error.what(), 1);
+            std::cerr << "velmora: " << error.what() << "; riding headless\n";
+            AudioOutput::SetHeadless(true);
+        }
+    }
+    if (!loop_) {
+        engine_->AddService(std::make_unique<HeadlessVrRuntime>(vr));
+        runner_ = std::make_unique<HeadlessRunner>(*engine_, *clock_, run);
+        loop_ = runner_.get();
+    }
 
     std::string first = options.scene;
     if (first.empty()) first = ResolveScenePath(StartUpScene).empty() ? RideScene : StartUpScene;
@@ -148,7 +234,7 @@ bool RideSession::Start(const RideOptions& options) {
 }
 
 void RideSession::Run() {
-    runner_->RunFor(duration_);
+    loop_->RunFor(duration_);
     if (engine_->quitRequested() && engine_->exitCode() != 0 && !engine_->quitReason().empty())
         std::cerr << "velmora: " << engine_->quitReason() << "\n";
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/HeadlessRunner.h"
 #include "platform/log/Log.h"
 #include "platform/time/WallClock.h"
+
+namespace velmora {
+class DesktopFace;
+}
 
 namespace velmora::app {
 
@@ -29,12 +33,36 @@ struct RideOptions {
     bool noHeadset = false;
     bool confirmQuit = false;
     std::vector<std::string> pauses;
+    // The window (when there is a display and --headless is not given).
+    std::string window = "1280x720";
+    bool fullscreen = false;
+    std::vector<std::string> screenshots;
+    std::string screenshotDir = ".";
+    bool noAudio = false;
+    /// --duration was given (a window rides until it is closed otherwise).
+    bool durationGiven = false;
 };
 
 void AddRideOptions(CLI::App& command, RideOptions& options);
 
-/// One headless ride: the engine with its services, the clocks, the log on standard output, and the
-/// start scene. Output lines (the command's own and the log's) go to standard output in order.
+/// The window options every windowed command shares.
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::vector<double> screenshotTimes;
+    std::string screenshotDir = ".";
+};
+/// Adds --window, --fullscreen, --screenshot and --screenshot-dir.
+void AddWindowOptions(CLI::App& command, std::string& window, bool& fullscreen, std::vector<std::string>& screenshots,
+                      std::string& screenshotDir);
+/// Reads the window options; an error message when one is wrong.
+std::optional<std::string> ParseWindowOptions(const std::string& window, bool fullscreen,
+                                              const std::vector<std::string>& screenshots,
+                                              const std::string& screenshotDir, WindowOptions& out);
+
+/// One ride, headless or in a window: the engine with its services, the clocks, the log on standard output,
+/// and the start scene. Output lines (the command's own and the log's) go to standard output in order.
 class RideSession {
 public:
     RideSession();
@@ -47,7 +75,9 @@ public:
     void Print(const std::string& line);
 
     Engine& engine() { return *engine_; }
-    HeadlessRunner& runner() { return *runner_; }
+    FrameLoop& runner() { return *loop_; }
+    /// The ride runs in a window.
+    bool windowed() const { return desktop_ != nullptr; }
     int exitCode() const;
 
 private:
@@ -58,6 +88,8 @@ private:
     std::unique_ptr<SimulatedWallClock> clock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HeadlessRunner> runner_;
+    std::unique_ptr<DesktopFace> desktop_;
+    FrameLoop* loop_ = nullptr;
 };
 
 int RunRide(const RideOptions& options);

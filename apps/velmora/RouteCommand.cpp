@@ -3,9 +3,8 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "Commands.h"
 #include "platform/engine/SceneLoader.h"
@@ -84,8 +83,8 @@ int RunInfo(const RouteOptions& options) {
         std::cout << std::fixed << std::setprecision(1);
         std::cout << "scene:     " << route.scene->name() << "\n"
                   << "waypoints: " << circuit.numPoints() << "\n"
-                  << "direction: " << direction << (options.reverse ? " (waypoint 0, then the rest reversed)" : " (scene order)")
-                  << "\n"
+                  << "direction: " << direction
+                  << (options.reverse ? " (waypoint 0, then the rest reversed)" : " (scene order)") << "\n"
                   << "length:    " << length << " m\n"
                   << "height:    " << low << " .. " << high << " m (range " << (high - low) << " m)\n";
     }
@@ -115,8 +114,8 @@ int RunSample(const RouteOptions& options) {
             std::cout << out.dump() << "\n";
         } else {
             std::ostringstream line;
-            line << std::fixed << std::setprecision(3) << d << ' ' << point.position.x << ' ' << point.position.y
-                 << ' ' << point.position.z << ' ' << point.direction.x << ' ' << point.direction.y << ' '
+            line << std::fixed << std::setprecision(3) << d << ' ' << point.position.x << ' ' << point.position.y << ' '
+                 << point.position.z << ' ' << point.direction.x << ' ' << point.direction.y << ' '
                  << point.direction.z;
             std::cout << line.str() << "\n";
         }

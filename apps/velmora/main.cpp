@@ -3,7 +3,7 @@
 #include "Commands.h"
 
 int main(int argc, char** argv) {
-    CLI::App program{"Velmora Ride: a seated VR exercise ride, run headless in its own engine."};
+    CLI::App program{"Velmora Ride: a seated VR exercise ride in its own engine, in a window or headless."};
     program.name("velmora");
     program.require_subcommand(1);
     int exitCode = 0;

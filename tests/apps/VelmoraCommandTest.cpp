@@ -52,7 +52,11 @@ TEST(VelmoraCommand, RouteSampleGivesOneObjectAStepAndReverseRunsTheOtherWay) {
 TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
     for (const char* arguments : {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
                                   "ride --headless --clock yesterday", "ride --headless --press jump@1",
-                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate"}) {
+                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate",
+                                  "ride --headless --window 1280", "ride --headless --window 10x10",
+                                  "ride --headless --window 800x600px", "ride --headless --screenshot 1,x",
+                                  "ride --headless --screenshot -1", "ride --headless --screenshot 3",
+                                  "country --headless --window 0x0", "country --headless --screenshot 2"}) {
         ProgramRun run = Velmora(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;
@@ -62,8 +66,23 @@ TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
     EXPECT_NE(missing.out.find("no such scene"), std::string::npos);
 }
 
+TEST(VelmoraCommand, WithoutAReachableDisplayTheRideGoesHeadlessUnlessPicturesWereAskedFor) {
+    const std::string ride = " " VELMORA_PROGRAM " ride --scene Scenes/main_sceneWrk --duration 1";
+    for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                    "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:999"}) {
+        ProgramRun run = velmora::test::RunProgram(environment, ride);
+        EXPECT_EQ(run.exitCode, 0) << environment << "\n" << run.out;
+        EXPECT_NE(run.out.find("riding headless"), std::string::npos) << environment << "\n" << run.out;
+        EXPECT_NE(run.out.find("summary:"), std::string::npos) << environment;
+        ProgramRun pictures = velmora::test::RunProgram(environment, ride + " --screenshot 0.5");
+        EXPECT_NE(pictures.exitCode, 0) << environment << "\n" << pictures.out;
+        EXPECT_EQ(pictures.out.find("summary:"), std::string::npos) << environment;
+    }
+}
+
 TEST(VelmoraCommand, HelpOnEveryCommand) {
-    for (const char* command : {"--help", "ride --help", "route --help", "route info --help", "route sample --help"}) {
+    for (const char* command :
+         {"--help", "ride --help", "route --help", "route info --help", "route sample --help", "country --help"}) {
         ProgramRun run = Velmora(command);
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.out.find("Usage"), std::string::npos) << command;

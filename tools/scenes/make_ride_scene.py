@@ -70,11 +70,17 @@ def build():
             component("BoxCollider", center=[0, 0.6, 0], size=[0.6, 1.2, 1.8]),
         ],
     })
+    # What the window draws of them: the rider pedalling with the rider animator's speed, the bike's frame
+    # and wheels turning with the wheels animator's speed.
     objects.append({"name": "Rider", "parent": "Bike", "position": [0, 0.9, -0.1], "layer": "IgnoreRaycast",
-                    "components": [component("Animator", clip="pedal")]})
+                    "components": [component("Animator", clip="pedal"),
+                                   component("Model", shape="Rider", color=[0.12, 0.36, 0.78, 1])]})
     objects.append({"name": "Wheels", "parent": "Bike", "position": [0, 0.35, 0], "layer": "IgnoreRaycast",
-                    "components": [component("Animator", clip="wheels_turn")]})
-    objects.append({"name": "RiderHead", "parent": "Rider", "position": [0, 0.75, 0.1], "tag": "MainCamera",
+                    "components": [component("Animator", clip="wheels_turn"),
+                                   component("Model", shape="Bicycle", color=[0.78, 0.1, 0.12, 1])]})
+    # The head looks a little down, as a rider does: the road ahead, the bars and hands, the panels.
+    objects.append({"name": "RiderHead", "parent": "Rider", "position": [0, 0.75, 0.1], "rotation": [14, 0, 0],
+                    "tag": "MainCamera",
                     "components": [component("Camera", fieldOfView=90.0, nearClip=0.05, farClip=5000.0)]})
 
     # The finish line across the road at waypoint 0: a trigger zone that counts laps.
@@ -83,16 +89,19 @@ def build():
         "position": [start[0], start[1], start[2]],
         "rotation": [0, yaw, 0],
         "components": [component("BoxCollider", center=[0, 1.5, 0], size=[12.0, 3.0, 1.0], isTrigger=True),
-                       component("Target")],
+                       component("Target"),
+                       component("Model", shape="Banner", color=[0.1, 0.3, 0.75, 1])],
     })
     objects.append({"name": "BackButton", "components": [component("BackOVR")]})
 
     # The ground: a height field with the lake basin in its middle and the road laid along the route.
-    objects.append({"name": "Road", "components": [component("MeshCollider")]})
+    objects.append({"name": "Road", "components": [component("MeshCollider"),
+                                                   component("Model", shape="Mesh", color=[0.23, 0.23, 0.25, 1])]})
     objects.append({
         "name": "Terrain",
         "position": [-1200.0, 0.0, -1200.0],
         "components": [component("TerrainCollider"),
+                       component("Model", shape="Terrain"),
                        component("RideTerrain", circuit="Route", road="Road", seed=20200220, size=2400.0,
                                  resolution=257, roadWidth=6.0)],
     })
@@ -122,7 +131,8 @@ def build():
 
     # The lake in the terrain's basin, with its reflection cubemaps set by the ride manager.
     objects.append({"name": "Water", "position": [0.0, 5.0, 0.0], "scale": [1100.0, 1.0, 1100.0],
-                    "layer": "Water", "components": [component("Renderer", shader="Water")]})
+                    "layer": "Water", "components": [component("Renderer", shader="Water"),
+                                                     component("Model", shape="Plane")]})
 
     # The six panels near the rider, ahead of the bike so that they turn with it.
     for tag, position in [("Timer", [-0.6, 1.9, 2.0]), ("Clock", [0.6, 1.9, 2.0]), ("Speed", [-0.6, 1.6, 2.0]),
@@ -156,6 +166,7 @@ def build():
                       invokeObject=[{"object": "Lake Boat", "component": "AudioSource"} if k == 4 else None
                                     for k in range(8)]),
             component("AudioSource", clip="audio/startup.ogg", volume=0.6),
+            component("Model", shape="Boat", color=[0.95, 0.95, 0.93, 1]),
         ],
     })
 

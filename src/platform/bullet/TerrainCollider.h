@@ -23,6 +23,8 @@ public:
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
+    /// Spacing of the samples along x and z, local units.
+    Vector2 cellSize() const { return cellSize_; }
     /// Height of sample (x, z), local units; 0 outside the grid.
     float HeightAt(int x, int z) const;
 

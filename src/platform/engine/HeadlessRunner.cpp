@@ -14,27 +14,16 @@ double RealSeconds() {
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(Engine& engine, SimulatedWallClock& clock, HeadlessRunOptions options)
-    : engine_(engine), clock_(clock), options_(std::move(options)) {
+    : FrameLoop(engine, clock), options_(std::move(options)) {
     if (!(options_.framesPerSecond > 0.0f)) options_.framesPerSecond = 72.0f;
-    std::sort(options_.pauses.begin(), options_.pauses.end(),
-              [](const ScheduledPause& a, const ScheduledPause& b) { return a.atSeconds < b.atSeconds; });
-}
-
-void HeadlessRunner::SyncClock() {
-    double game = engine_.time().timeAsDouble();
-    clock_.SetElapsed(TimeSpan(static_cast<int64_t>(game * TimeSpan::TicksPerSecond + (game >= 0 ? 0.5 : -0.5))));
+    SortByTime(options_.pauses);
 }
 
 void HeadlessRunner::PauseFor(double seconds) {
-    engine_.SetPaused(true);
-    if (onPause_) onPause_(true);
+    BeginPause();
     if (options_.realtime) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    engine_.PassTime(seconds);
-    pausedSeconds_ += seconds;
-    SyncClock();
     realStart_ = -1.0;  // real-time pacing restarts after the pause
-    engine_.SetPaused(false);
-    if (onPause_) onPause_(false);
+    EndPause(seconds);
 }
 
 void HeadlessRunner::Step() {
@@ -57,31 +46,10 @@ void HeadlessRunner::Step() {
         if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
     }
     // The wall clock reads start + game time during the frame.
-    if (engine_.time().frameCount() == 0) {
-        SyncClock();
-    } else {
-        double game = engine_.time().timeAsDouble() + dt;
-        clock_.SetElapsed(TimeSpan(static_cast<int64_t>(game * TimeSpan::TicksPerSecond + 0.5)));
-    }
+    SetWallClockTo(engine_.time().frameCount() == 0 ? engine_.time().timeAsDouble()
+                                                    : engine_.time().timeAsDouble() + dt);
     engine_.RunFrame(dt);
     if (afterFrame_) afterFrame_();
-}
-
-void HeadlessRunner::RunFor(double seconds) {
-    const double end = engine_.time().timeAsDouble() - pausedSeconds_ + seconds;
-    while (!engine_.quitRequested()) {
-        Step();
-        if (engine_.time().timeAsDouble() - pausedSeconds_ + 1e-6 >= end) break;
-    }
-}
-
-bool HeadlessRunner::RunUntil(const std::function<bool()>& predicate, double maxSeconds) {
-    const double end = engine_.time().timeAsDouble() + maxSeconds;
-    while (!predicate()) {
-        if (engine_.quitRequested() || engine_.time().timeAsDouble() >= end) return predicate();
-        Step();
-    }
-    return true;
 }
 
 }  // namespace velmora

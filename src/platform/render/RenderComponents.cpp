@@ -2,6 +2,7 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Model.h"
 #include "platform/render/ProceduralSky.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
@@ -26,6 +27,10 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("characterSize", &TextMesh3D::characterSize, FieldLimits::Above(0.0))
         .Field("color", &TextMesh3D::color);
     registry.Register<Sprite>("Sprite").Field("texture", &Sprite::texture);
+    registry.Register<Model>("Model")
+        .Field("shape", &Model::shape)
+        .Field("color", &Model::color)
+        .Field("size", &Model::size);
 }
 
 }  // namespace velmora

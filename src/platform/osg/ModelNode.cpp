@@ -1,0 +1,488 @@
+#include "platform/osg/ModelNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <osg/Geode>
+#include <osg/Image>
+#include <osg/PolygonOffset>
+#include <osg/Texture2D>
+
+#include "platform/bullet/MeshCollider.h"
+#include "platform/bullet/TerrainCollider.h"
+#include "platform/engine/GameObject.h"
+#include "platform/math/Quaternion.h"
+#include "platform/osg/MeshBuilder.h"
+#include "platform/osg/OsgSpace.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Model.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+Color Tint(const Color& c, float f) {
+    return {std::min(1.0f, c.r * f), std::min(1.0f, c.g * f), std::min(1.0f, c.b * f), c.a};
+}
+
+osg::ref_ptr<osg::Geode> GeodeOf(MeshBuilder& builder) {
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (!builder.empty()) geode->addDrawable(builder.Build());
+    return geode;
+}
+
+// A transform that maps the unit cylinder (osg z from 0 to 1, radius 1) onto a tube from a to b (engine-local).
+osg::Matrixd SegmentMatrix(Vector3 a, Vector3 b, float radius) {
+    osg::Vec3 pa = osgspace::ToOsg(a), pb = osgspace::ToOsg(b);
+    osg::Vec3 direction = pb - pa;
+    double length = direction.length();
+    if (length < 1e-6) return osg::Matrixd::scale(0, 0, 0);
+    return osg::Matrixd::scale(radius, radius, length) *
+           osg::Matrixd::rotate(osg::Vec3d(0, 0, 1), osg::Vec3d(direction)) * osg::Matrixd::translate(pa);
+}
+
+osg::ref_ptr<osg::Geode> UnitCylinder(const Color& color) {
+    MeshBuilder builder;
+    builder.Cylinder({0, 0, 0}, {0, 1, 0}, 1.0f, color, 10);
+    return GeodeOf(builder);
+}
+
+// ---- Globe ----
+
+float Hash(int x, int y, int seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+}
+
+// Smooth value noise, wrapping every `period` cells along x so the globe has no seam.
+float ValueNoise(float x, float y, int period, int seed) {
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    auto wrap = [period](int v) { return ((v % period) + period) % period; };
+    auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    float a = Hash(wrap(x0), y0, seed), b = Hash(wrap(x0 + 1), y0, seed);
+    float c = Hash(wrap(x0), y0 + 1, seed), d = Hash(wrap(x0 + 1), y0 + 1, seed);
+    float sx = smooth(fx), sy = smooth(fy);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+// An equirectangular earth-like picture: oceans, land masses, ice caps and a 30-degree grid.
+osg::ref_ptr<osg::Image> GlobeImage() {
+    constexpr int Width = 512, Height = 256;
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(Width, Height, 1, GL_RGB, GL_UNSIGNED_BYTE);
+    for (int row = 0; row < Height; ++row) {
+        // Row 0 is the bottom of the picture: latitude -90.
+        const float latitude = -90.0f + 180.0f * (static_cast<float>(row) + 0.5f) / Height;
+        for (int column = 0; column < Width; ++column) {
+            const float longitude = -180.0f + 360.0f * (static_cast<float>(column) + 0.5f) / Width;
+            const float u = static_cast<float>(column) / Width, v = static_cast<float>(row) / Height;
+            float n = 0.0f, amplitude = 0.5f;
+            for (int octave = 0, period = 6; octave < 5; ++octave, period *= 2, amplitude *= 0.5f)
+                n += amplitude * ValueNoise(u * period, v * period * 0.5f, period, 11 + octave);
+            const float polar = std::fabs(latitude);
+            float r, g, b;
+            if (polar > 72.0f - 6.0f * n) {
+                r = g = b = 0.93f;  // ice
+            } else if (n > 0.52f) {
+                const float dry = std::clamp(1.0f - polar / 40.0f, 0.0f, 1.0f) * (n - 0.52f) * 4.0f;
+                r = 0.20f + 0.45f * dry;
+                g = 0.50f + 0.05f * dry - 0.25f * (n - 0.52f);
+                b = 0.18f + 0.12f * dry;
+            } else {
+                const float depth = std::clamp((0.52f - n) * 3.0f, 0.0f, 1.0f);
+                r = 0.05f;
+                g = 0.30f - 0.15f * depth;
+                b = 0.65f - 0.2f * depth;
+            }
+            const float lineLat = std::fabs(std::remainder(latitude, 30.0f));
+            const float lineLng = std::fabs(std::remainder(longitude, 30.0f));
+            if (lineLat < 0.5f || lineLng < 0.5f) r = g = b = std::min(1.0f, 0.35f + 0.6f * std::max({r, g, b}));
+            unsigned char* pixel = image->data(column, row);
+            pixel[0] = static_cast<unsigned char>(r * 255.0f);
+            pixel[1] = static_cast<unsigned char>(g * 255.0f);
+            pixel[2] = static_cast<unsigned char>(b * 255.0f);
+        }
+    }
+    return image;
+}
+
+// A sphere of `radius` whose point for latitude/longitude lies where the globe locator turns its pin (the
+// local -z axis turned by Euler(-latitude, -longitude, 0)), textured with GlobeImage().
+osg::ref_ptr<osg::Geode> Globe(float radius, const Color& tint) {
+    constexpr int Rings = 36, Segments = 72;
+    osg::ref_ptr<osg::Vec3Array> positions = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
+    for (int ring = 0; ring <= Rings; ++ring) {
+        const float latitude = -90.0f + 180.0f * static_cast<float>(ring) / Rings;
+        for (int segment = 0; segment <= Segments; ++segment) {
+            const float longitude = -180.0f + 360.0f * static_cast<float>(segment) / Segments;
+            Vector3 direction = Quaternion::Euler(-latitude, -longitude, 0.0f) * Vector3::Back();
+            positions->push_back(osgspace::ToOsg(direction * radius));
+            normals->push_back(osgspace::ToOsg(direction));
+            uv->push_back({static_cast<float>(segment) / Segments, static_cast<float>(ring) / Rings});
+        }
+    }
+    osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
+    for (unsigned ring = 0; ring < Rings; ++ring)
+        for (unsigned segment = 0; segment < Segments; ++segment) {
+            unsigned k = ring * (Segments + 1) + segment;
+            for (unsigned index : {k, k + Segments + 1, k + Segments + 2, k, k + Segments + 2, k + 1})
+                triangles->push_back(index);
+        }
+    osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+    geometry->setUseVertexBufferObjects(true);
+    geometry->setVertexArray(positions.get());
+    geometry->setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
+    geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+    osg::ref_ptr<osg::Vec4Array> colors = new osg::Vec4Array;
+    colors->push_back(osgspace::ToOsg(tint));
+    geometry->setColorArray(colors.get(), osg::Array::BIND_OVERALL);
+    geometry->addPrimitiveSet(triangles.get());
+    osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(GlobeImage().get());
+    texture->setWrap(osg::Texture::WRAP_S, osg::Texture::REPEAT);
+    texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
+    geometry->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get());
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(geometry.get());
+    return geode;
+}
+
+// ---- Terrain and meshes from the colliders ----
+
+osg::ref_ptr<osg::Geode> TerrainGeode(const TerrainCollider& terrain, float waterLevel) {
+    MeshBuilder builder;
+    const int columns = terrain.columns(), rows = terrain.rows();
+    if (columns < 2 || rows < 2) return GeodeOf(builder);
+    const Vector2 cell = terrain.cellSize();
+    const Color sand{0.78f, 0.70f, 0.50f}, grass{0.28f, 0.50f, 0.20f}, darkGrass{0.20f, 0.40f, 0.16f};
+    const Color rock{0.48f, 0.45f, 0.42f}, mud{0.40f, 0.36f, 0.28f};
+    for (int z = 0; z < rows; ++z)
+        for (int x = 0; x < columns; ++x) {
+            const float h = terrain.HeightAt(x, z);
+            const float dx =
+                (terrain.HeightAt(std::min(x + 1, columns - 1), z) - terrain.HeightAt(std::max(x - 1, 0), z)) /
+                (cell.x * static_cast<float>(std::min(x + 1, columns - 1) - std::max(x - 1, 0)));
+            const float dz =
+                (terrain.HeightAt(x, std::min(z + 1, rows - 1)) - terrain.HeightAt(x, std::max(z - 1, 0))) /
+                (cell.y * static_cast<float>(std::min(z + 1, rows - 1) - std::max(z - 1, 0)));
+            Vector3 normal = Vector3(-dx, 1.0f, -dz).Normalized();
+            const float above = h - waterLevel;
+            Color color;
+            // Under water the ground is mud, at the shore sand, on steep slopes rock, else grass with patches.
+            if (above < -0.5f)
+                color = mud;
+            else if (above < 2.5f)
+                color = sand;
+            else {
+                const float patch = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.37f) *
+                                               std::cos(static_cast<float>(z) * 0.29f + static_cast<float>(x) * 0.11f);
+                color = Color{grass.r + (darkGrass.r - grass.r) * patch, grass.g + (darkGrass.g - grass.g) * patch,
+                              grass.b + (darkGrass.b - grass.b) * patch};
+                const float steep = std::clamp((0.93f - normal.y) * 8.0f, 0.0f, 1.0f);
+                color = Color{color.r + (rock.r - color.r) * steep, color.g + (rock.g - color.g) * steep,
+                              color.b + (rock.b - color.b) * steep};
+            }
+            builder.Vertex({static_cast<float>(x) * cell.x, h, static_cast<float>(z) * cell.y}, normal, color);
+        }
+    for (int z = 0; z + 1 < rows; ++z)
+        for (int x = 0; x + 1 < columns; ++x) {
+            unsigned k = static_cast<unsigned>(z * columns + x);
+            unsigned up = k + static_cast<unsigned>(columns);
+            builder.Triangle(k, up, up + 1);
+            builder.Triangle(k, up + 1, k + 1);
+        }
+    return GeodeOf(builder);
+}
+
+osg::ref_ptr<osg::Geode> MeshGeode(const MeshCollider& mesh, const Color& color) {
+    MeshBuilder builder;
+    const auto& vertices = mesh.vertices;
+    const auto& triangles = mesh.triangles;
+    const bool valid = triangles.size() % 3 == 0 && std::all_of(triangles.begin(), triangles.end(), [&](int i) {
+                           return i >= 0 && static_cast<std::size_t>(i) < vertices.size();
+                       });
+    if (!valid || triangles.empty()) return GeodeOf(builder);
+    // Smooth normals, each face's turned to point up so a road is lit from above whatever its winding.
+    std::vector<Vector3> normals(vertices.size());
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+        Vector3 a = vertices[triangles[t]], b = vertices[triangles[t + 1]], c = vertices[triangles[t + 2]];
+        Vector3 n = Vector3::Cross(b - a, c - a);
+        if (n.y < 0.0f) n = -n;
+        for (int k = 0; k < 3; ++k) normals[triangles[t + k]] += n;
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        Vector3 n = normals[i].Normalized();
+        builder.Vertex(vertices[i], n == Vector3::Zero() ? Vector3::Up() : n, color);
+    }
+    for (std::size_t t = 0; t < triangles.size(); t += 3)
+        builder.Triangle(static_cast<unsigned>(triangles[t]), static_cast<unsigned>(triangles[t + 1]),
+                         static_cast<unsigned>(triangles[t + 2]));
+    osg::ref_ptr<osg::Geode> geode = GeodeOf(builder);
+    // A road lies a hand's width above its terrain: pull it forward in depth so far stretches do not flicker.
+    geode->getOrCreateStateSet()->setAttributeAndModes(new osg::PolygonOffset(-1.0f, -2.0f));
+    return geode;
+}
+
+// ---- Boat and banner ----
+
+osg::ref_ptr<osg::Geode> BoatGeode(const Color& color) {
+    MeshBuilder b;
+    const Color hull = color, stripe{0.10f, 0.22f, 0.55f}, deck{0.55f, 0.38f, 0.22f}, glass{0.2f, 0.3f, 0.4f};
+    b.Box({0, 0.25f, -0.3f}, {0.9f, 0.35f, 2.0f}, hull);
+    b.Box({0, -0.05f, -0.3f}, {0.92f, 0.08f, 2.02f}, stripe);
+    b.Cone({0, 0.25f, 1.7f}, {0, 0.35f, 3.0f}, 0.9f, 0.08f, hull, 12);
+    b.Box({0, 0.62f, -0.3f}, {0.85f, 0.03f, 1.95f}, deck);
+    b.Box({0, 1.05f, -0.9f}, {0.6f, 0.42f, 0.8f}, Tint(hull, 0.92f));
+    b.Box({0, 1.2f, -0.08f}, {0.56f, 0.2f, 0.03f}, glass);
+    b.Cylinder({0, 1.45f, -1.2f}, {0, 3.4f, -1.2f}, 0.05f, {0.3f, 0.3f, 0.3f});
+    return GeodeOf(b);
+}
+
+osg::ref_ptr<osg::Geode> BannerGeode(Vector3 s, const Color& color) {
+    MeshBuilder b;
+    const float halfWidth = 6.2f * s.x, height = 4.6f * s.y;
+    const Color post{0.85f, 0.85f, 0.88f};
+    for (float side : {-1.0f, 1.0f}) {
+        b.Cylinder({side * halfWidth, 0, 0}, {side * halfWidth, height, 0}, 0.15f, post, 12);
+        b.Box({side * halfWidth, 0.1f, 0}, {0.4f, 0.1f, 0.4f}, {0.3f, 0.3f, 0.3f});
+    }
+    // The banner: a coloured band with a chequered strip below, on both faces.
+    b.Box({0, height - 0.35f, 0}, {halfWidth, 0.35f, 0.06f}, color);
+    const int squares = 24;
+    const float squareWidth = 2.0f * halfWidth / squares;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < squares; ++i) {
+            const bool dark = (i + row) % 2 == 0;
+            b.Box({-halfWidth + squareWidth * (static_cast<float>(i) + 0.5f), height - 0.82f - 0.12f * row * 2.0f, 0},
+                  {squareWidth * 0.5f, 0.12f, 0.05f}, dark ? Color{0.05f, 0.05f, 0.05f} : Color{0.95f, 0.95f, 0.95f});
+        }
+    return GeodeOf(b);
+}
+
+}  // namespace
+
+ModelNode::ModelNode(const Model& model, float waterLevel) : root_(new osg::Group), waterLevel_(waterLevel) {
+    Rebuild(model);
+}
+
+std::size_t ModelNode::DataSignature(const Model& model) const {
+    const GameObject& object = model.gameObject();
+    if (shape_ == "Terrain") {
+        const auto* terrain = object.GetComponent<TerrainCollider>();
+        if (!terrain) return 0;
+        // Counts and a few samples tell a new grid from the old one.
+        std::size_t signature =
+            static_cast<std::size_t>(terrain->columns()) * 1000003u + static_cast<std::size_t>(terrain->rows());
+        const float samples[3] = {terrain->HeightAt(0, 0),
+                                  terrain->HeightAt(terrain->columns() / 2, terrain->rows() / 2),
+                                  terrain->HeightAt(terrain->columns() - 1, terrain->rows() - 1)};
+        for (float s : samples) signature = signature * 31u + static_cast<std::size_t>(std::hash<float>{}(s));
+        return signature;
+    }
+    if (shape_ == "Mesh") {
+        const auto* mesh = object.GetComponent<MeshCollider>();
+        if (!mesh) return 0;
+        std::size_t signature = mesh->vertices.size() * 1000003u + mesh->triangles.size();
+        if (!mesh->vertices.empty()) signature = signature * 31u + std::hash<float>{}(mesh->vertices.front().x);
+        return signature;
+    }
+    return 0;
+}
+
+void ModelNode::Rebuild(const Model& model) {
+    root_->removeChildren(0, root_->getNumChildren());
+    for (auto* list : {&wheels_, &thighs_, &shins_, &feet_, &cranks_})
+        for (auto& node : *list) node = nullptr;
+    shape_ = model.shape;
+    color_ = model.color;
+    size_ = model.size;
+    dataSignature_ = DataSignature(model);
+    const GameObject& object = model.gameObject();
+    MeshBuilder builder;
+    if (shape_ == "Box") {
+        builder.Box({}, size_ * 0.5f, color_);
+    } else if (shape_ == "Plane") {
+        const float hx = size_.x * 0.5f, hz = size_.z * 0.5f;
+        builder.Quad({-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}, Vector3::Up(), color_);
+    } else if (shape_ == "Sphere") {
+        builder.Ellipsoid({}, size_ * 0.5f, color_, 16, 24);
+    } else if (shape_ == "Globe") {
+        root_->addChild(Globe(size_.x, color_));
+    } else if (shape_ == "Terrain") {
+        if (const auto* terrain = object.GetComponent<TerrainCollider>())
+            root_->addChild(TerrainGeode(*terrain, waterLevel_));
+    } else if (shape_ == "Mesh") {
+        if (const auto* mesh = object.GetComponent<MeshCollider>()) root_->addChild(MeshGeode(*mesh, color_));
+    } else if (shape_ == "Boat") {
+        osg::ref_ptr<osg::MatrixTransform> scaled =
+            new osg::MatrixTransform(osg::Matrixd::scale(osgspace::ToOsg(size_)));
+        scaled->addChild(BoatGeode(color_));
+        root_->addChild(scaled);
+    } else if (shape_ == "Banner") {
+        root_->addChild(BannerGeode(size_, color_));
+    } else if (shape_ == "Bicycle") {
+        BuildBicycle();
+    } else if (shape_ == "Rider") {
+        BuildRider();
+    }
+    if (!builder.empty()) root_->addChild(GeodeOf(builder));
+}
+
+void ModelNode::Update(const Model& model, float deltaSeconds) {
+    if (model.shape != shape_ || !(model.color == color_) || !(model.size == size_) ||
+        DataSignature(model) != dataSignature_)
+        Rebuild(model);
+    const Animator* animator = model.gameObject().GetComponent<Animator>();
+    const float speed = animator && animator->enabled() ? animator->speed : 0.0f;
+    if (wheels_[0]) {
+        wheelTurns_ = wheelTurns_ + speed * WheelTurnsPerSecond * deltaSeconds;
+        wheelTurns_ -= std::floor(wheelTurns_);
+        // Turning about the axle (x) so the top of the wheel moves forward (+z).
+        const double angle = -2.0 * std::numbers::pi * static_cast<double>(wheelTurns_);
+        for (std::size_t i = 0; i < wheels_.size(); ++i)
+            wheels_[i]->setMatrix(osg::Matrixd::rotate(angle, osg::X_AXIS) *
+                                  osg::Matrixd::translate(osgspace::ToOsg(wheelCentres_[i])));
+    }
+    if (thighs_[0]) {
+        crankTurns_ = crankTurns_ + speed * CrankTurnsPerSecond * deltaSeconds;
+        crankTurns_ -= std::floor(crankTurns_);
+        PoseRider();
+    }
+}
+
+// The bicycle's frame is laid out around the origin between the two axles (the object sits at axle height).
+void ModelNode::BuildBicycle() {
+    const Color frame = color_, dark{0.08f, 0.08f, 0.08f}, metal{0.75f, 0.75f, 0.78f};
+    MeshBuilder b;
+    const Vector3 rear{0, 0, -0.52f}, front{0, 0, 0.52f}, bracket{0, -0.03f, 0.05f};
+    const Vector3 seat{0, 0.48f, -0.12f}, headTop{0, 0.52f, 0.40f}, headBottom{0, 0.36f, 0.45f};
+    const float tube = 0.022f;
+    b.Cylinder(bracket, seat, tube, frame);
+    b.Cylinder(seat, headTop, tube, frame);
+    b.Cylinder(bracket, headBottom, tube * 1.2f, frame);
+    b.Cylinder(headBottom, headTop, tube * 1.3f, frame);
+    for (float side : {-0.05f, 0.05f}) {
+        b.Cylinder(bracket, rear + Vector3(side, 0, 0), tube * 0.7f, frame);
+        b.Cylinder(seat, rear + Vector3(side, 0, 0), tube * 0.7f, frame);
+        b.Cylinder(headBottom, front + Vector3(side, 0, 0), tube * 0.8f, metal);
+    }
+    // Stem, handlebar with grips, seat post and saddle.
+    const Vector3 bar{0, 0.70f, 0.45f};
+    b.Cylinder(headTop, bar, tube, metal);
+    b.Cylinder(bar + Vector3(-0.25f, 0, 0), bar + Vector3(0.25f, 0, 0), 0.014f, metal);
+    for (float side : {-1.0f, 1.0f})
+        b.Cylinder(bar + Vector3(side * 0.17f, 0, 0), bar + Vector3(side * 0.26f, 0, 0), 0.02f, dark);
+    b.Cylinder(seat, seat + Vector3(0, 0.06f, -0.01f), 0.015f, metal);
+    b.Ellipsoid({0, 0.56f, -0.15f}, {0.07f, 0.03f, 0.14f}, dark);
+    b.Cylinder(bracket + Vector3(-0.06f, 0, 0), bracket + Vector3(0.06f, 0, 0), 0.035f, metal);
+    root_->addChild(GeodeOf(b));
+
+    wheelCentres_ = {rear, front};
+    for (std::size_t i = 0; i < 2; ++i) {
+        MeshBuilder w;
+        w.TorusX({}, 0.325f, 0.028f, dark);
+        w.TorusX({}, 0.295f, 0.012f, metal, 28, 6);
+        w.Cylinder({-0.05f, 0, 0}, {0.05f, 0, 0}, 0.025f, metal);
+        constexpr int Spokes = 16;
+        for (int k = 0; k < Spokes; ++k) {
+            const float angle = 2.0f * Pi * static_cast<float>(k) / Spokes;
+            const float side = (k % 2 == 0 ? 0.03f : -0.03f);
+            w.Cylinder({side, 0, 0}, {0, 0.29f * std::cos(angle), 0.29f * std::sin(angle)}, 0.003f, metal, 4);
+        }
+        wheels_[i] = new osg::MatrixTransform;
+        wheels_[i]->setMatrix(osg::Matrixd::translate(osgspace::ToOsg(wheelCentres_[i])));
+        wheels_[i]->addChild(GeodeOf(w));
+        root_->addChild(wheels_[i]);
+    }
+}
+
+namespace {
+
+// The rider's proportions, in the rider's own frame: origin on the saddle, facing +z.
+constexpr float Thigh = 0.46f, Shin = 0.45f, CrankLength = 0.17f;
+const Vector3 CrankCentre{0, -0.58f, 0.15f};
+const Vector3 Hips[2] = {{-0.1f, 0.02f, -0.04f}, {0.1f, 0.02f, -0.04f}};
+
+// Knee of a two-bone leg from hip to foot, bending forward (+z).
+Vector3 Knee(Vector3 hip, Vector3 foot) {
+    Vector3 toFoot = foot - hip;
+    float distance = std::clamp(toFoot.Magnitude(), std::fabs(Thigh - Shin) + 1e-3f, Thigh + Shin - 1e-3f);
+    Vector3 along = toFoot.Normalized();
+    Vector3 forward = Vector3(0, along.z, -along.y).Normalized();
+    const float cosine = (Thigh * Thigh + distance * distance - Shin * Shin) / (2.0f * Thigh * distance);
+    const float sine = std::sqrt(std::max(0.0f, 1.0f - cosine * cosine));
+    return hip + (along * cosine + forward * sine) * Thigh;
+}
+
+Vector3 Pedal(float turns, int leg) {
+    const float angle = 2.0f * Pi * (turns + (leg == 0 ? 0.0f : 0.5f));
+    return CrankCentre +
+           Vector3(leg == 0 ? -0.13f : 0.13f, CrankLength * std::cos(angle), CrankLength * std::sin(angle));
+}
+
+}  // namespace
+
+void ModelNode::BuildRider() {
+    const Color shirt = color_, skin{0.93f, 0.76f, 0.62f}, shorts{0.12f, 0.12f, 0.16f}, hair{0.25f, 0.17f, 0.1f};
+    const Color shoe{0.9f, 0.9f, 0.9f}, metal{0.7f, 0.7f, 0.72f};
+    MeshBuilder b;
+    // Hips, torso leaning toward the bars, shoulders. The head stays well behind the eyes of a camera at
+    // about (0, 0.75, 0.1), so a head camera turning around does not look into the head.
+    b.Ellipsoid({0, 0.06f, -0.05f}, {0.17f, 0.1f, 0.13f}, shorts);
+    b.Cone({0, 0.08f, -0.06f}, {0, 0.5f, 0.06f}, 0.15f, 0.17f, shirt, 12);
+    b.Ellipsoid({0, 0.52f, 0.05f}, {0.21f, 0.07f, 0.1f}, shirt);
+    b.Cylinder({0, 0.55f, 0.0f}, {0, 0.63f, -0.08f}, 0.05f, skin);
+    b.Sphere({0, 0.70f, -0.13f}, 0.095f, skin);
+    b.Ellipsoid({0, 0.75f, -0.16f}, {0.1f, 0.065f, 0.095f}, hair);
+    // Arms from the shoulders to the grips of the handlebar.
+    const Vector3 grips[2] = {{-0.22f, 0.15f, 0.55f}, {0.22f, 0.15f, 0.55f}};
+    const Vector3 shoulders[2] = {{-0.2f, 0.5f, 0.06f}, {0.2f, 0.5f, 0.06f}};
+    for (int side = 0; side < 2; ++side) {
+        Vector3 elbow = (shoulders[side] + grips[side]) * 0.5f + Vector3(side == 0 ? -0.05f : 0.05f, 0.03f, -0.03f);
+        b.Cylinder(shoulders[side], elbow, 0.045f, shirt);
+        b.Cylinder(elbow, grips[side], 0.035f, skin);
+        b.Sphere(grips[side], 0.04f, skin);
+    }
+    root_->addChild(GeodeOf(b));
+
+    // Legs, feet and cranks move: unit shapes placed by PoseRider.
+    osg::ref_ptr<osg::Geode> leg = UnitCylinder(skin), crank = UnitCylinder(metal), thigh = UnitCylinder(shorts);
+    MeshBuilder footShape;
+    footShape.Box({0, 0.03f, 0.04f}, {0.045f, 0.035f, 0.12f}, shoe);
+    osg::ref_ptr<osg::Geode> foot = GeodeOf(footShape);
+    for (int side = 0; side < 2; ++side) {
+        thighs_[side] = new osg::MatrixTransform;
+        thighs_[side]->addChild(thigh);
+        shins_[side] = new osg::MatrixTransform;
+        shins_[side]->addChild(leg);
+        feet_[side] = new osg::MatrixTransform;
+        feet_[side]->addChild(foot);
+        cranks_[side] = new osg::MatrixTransform;
+        cranks_[side]->addChild(crank);
+        for (auto* node : {thighs_[side].get(), shins_[side].get(), feet_[side].get(), cranks_[side].get()})
+            root_->addChild(node);
+    }
+    PoseRider();
+}
+
+void ModelNode::PoseRider() {
+    for (int side = 0; side < 2; ++side) {
+        const Vector3 pedal = Pedal(crankTurns_, side);
+        const Vector3 ankle = pedal + Vector3(0, 0.07f, -0.03f);
+        const Vector3 knee = Knee(Hips[side], ankle);
+        thighs_[side]->setMatrix(SegmentMatrix(Hips[side], knee, 0.075f));
+        shins_[side]->setMatrix(SegmentMatrix(knee, ankle, 0.05f));
+        feet_[side]->setMatrix(osg::Matrixd::translate(osgspace::ToOsg(pedal)));
+        cranks_[side]->setMatrix(SegmentMatrix(CrankCentre + Vector3(side == 0 ? -0.07f : 0.07f, 0, 0), pedal, 0.015f));
+    }
+}
+
+}  // namespace velmora

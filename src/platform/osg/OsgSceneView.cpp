@@ -1,0 +1,478 @@
+#include "platform/osg/OsgSceneView.h"
+
+#include <algorithm>
+#include <chrono>
+#include <osg/AlphaFunc>
+#include <osg/BlendFunc>
+#include <osg/GLExtensions>
+#include <osg/Geode>
+#include <osg/Group>
+#include <osg/LightModel>
+#include <osg/LightSource>
+#include <osg/Material>
+#include <osg/MatrixTransform>
+#include <osg/Texture2D>
+#include <osgDB/Options>
+#include <osgText/Font>
+#include <osgText/Text>
+#include <osgViewer/Viewer>
+#include <string>
+#include <unordered_map>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/osg/ModelNode.h"
+#include "platform/osg/OsgSpace.h"
+#include "platform/osg/OsgTextureCache.h"
+#include "platform/osg/SkyDome.h"
+#include "platform/osg/WaterSurface.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Model.h"
+#include "platform/render/ProceduralSky.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/TextMesh3D.h"
+#include "platform/render/Texture.h"
+
+namespace velmora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* WaterShader = "Water";
+const osg::Vec4 NoSkyClearColor{0.20f, 0.22f, 0.26f, 1.0f};
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The mirror of one scene object: its transform node and what its components draw.
+struct ObjectEntry {
+    osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
+    const Model* model = nullptr;
+    std::unique_ptr<ModelNode> modelNode;
+    const Sprite* sprite = nullptr;
+    std::string spriteTexture;
+    osg::ref_ptr<osg::Geode> spriteNode;
+    const TextMesh3D* text = nullptr;
+    osg::ref_ptr<osgText::Text> textNode;
+    osg::ref_ptr<osg::Geode> textGeode;
+    std::string shownText;
+    const Renderer* water = nullptr;
+    std::unique_ptr<WaterSurface> waterNode;
+    bool seen = false;
+};
+
+// A 1 x 1 quad in the object's x-y plane, facing -z: a viewer behind it (at -z) sees the picture upright and
+// the right way round.
+osg::ref_ptr<osg::Geode> SpriteQuad(osg::Texture2D* texture) {
+    osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
+    const float c[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (const auto& corner : c) {
+        corners->push_back(osgspace::ToOsg(Vector3(corner[0], corner[1], 0.0f)));
+        uv->push_back({corner[0] + 0.5f, corner[1] + 0.5f});
+    }
+    quad->setVertexArray(corners.get());
+    quad->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+    osg::ref_ptr<osg::Vec4Array> white = new osg::Vec4Array;
+    white->push_back({1, 1, 1, 1});
+    quad->setColorArray(white.get(), osg::Array::BIND_OVERALL);
+    quad->addPrimitiveSet(new osg::DrawArrays(GL_TRIANGLE_FAN, 0, 4));
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->addDrawable(quad.get());
+    osg::StateSet* state = geode->getOrCreateStateSet();
+    if (texture) state->setTextureAttributeAndModes(0, texture);
+    state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    state->setMode(GL_BLEND, osg::StateAttribute::ON);
+    state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    state->setAttributeAndModes(new osg::AlphaFunc(osg::AlphaFunc::GREATER, 0.02f));
+    state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+    return geode;
+}
+
+}  // namespace
+
+struct OsgSceneView::Impl {
+    int width;
+    int height;
+    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Group> objects = new osg::Group;
+    osg::ref_ptr<osg::LightSource> sunLight = new osg::LightSource;
+    osg::ref_ptr<osg::LightModel> lightModel = new osg::LightModel;
+    std::unique_ptr<SkyDome> sky = std::make_unique<SkyDome>();
+    osg::ref_ptr<osgText::Font> font;
+    OsgTextureCache textures;
+
+    const Engine* engine = nullptr;
+    const Scene* scene = nullptr;
+    std::unordered_map<const GameObject*, ObjectEntry> entries;
+    int builds = 0;
+    float waterLevel = 0.0f;
+    bool haveWaterLevel = false;
+
+    // The view as of the last Sync (OSG space).
+    osg::Matrixd view;
+    double fieldOfView = 60.0, nearClip = 0.3, farClip = 1000.0;
+    osg::Vec3 eye;
+    osg::Vec4 clearColor = NoSkyClearColor;
+
+    double syncSeconds = 0.0;
+    double drawSeconds = 0.0;
+
+    Impl(int w, int h) : width(w), height(h) {
+        viewer->setUpViewerAsEmbeddedInWindow(0, 0, w, h);
+        viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+        viewer->setCameraManipulator(nullptr);
+        viewer->setLightingMode(osg::View::NO_LIGHT);
+        viewer->setKeyEventSetsDone(0);
+        osg::Camera* camera = viewer->getCamera();
+        camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camera->setSmallFeatureCullingPixelSize(0.0f);
+
+        // Lighting: the sun (or a default light) as GL light 0 in world space, with an ambient term; vertex
+        // colours feed the material so every model's colours are lit.
+        osg::StateSet* state = root->getOrCreateStateSet();
+        state->setMode(GL_LIGHTING, osg::StateAttribute::ON);
+        state->setMode(GL_LIGHT0, osg::StateAttribute::ON);
+        state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+        state->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+        osg::ref_ptr<osg::Material> material = new osg::Material;
+        material->setColorMode(osg::Material::AMBIENT_AND_DIFFUSE);
+        material->setSpecular(osg::Material::FRONT_AND_BACK, {0, 0, 0, 1});
+        state->setAttributeAndModes(material.get());
+        state->setAttributeAndModes(lightModel.get());
+        sunLight->setReferenceFrame(osg::LightSource::RELATIVE_RF);
+        root->addChild(sunLight.get());
+        root->addChild(sky->node());
+        root->addChild(objects.get());
+        SetLight(Vector3(0.3f, 0.8f, -0.5f).Normalized(), 0.8f, 0.35f);
+        sky->node()->setNodeMask(0);
+        viewer->setSceneData(root.get());
+
+        osg::ref_ptr<osgDB::Options> options = new osgDB::Options;
+        options->setObjectCacheHint(osgDB::Options::CACHE_NONE);
+        font = osgText::readRefFontFile(FontFile, options.get());
+        viewer->realize();
+    }
+
+    // OpenSceneGraph applies a state attribute again only when another object takes its place, so a changed
+    // light is a new light object.
+    void SetLight(Vector3 towardLight, float diffuse, float ambient) {
+        const osg::Vec3 d = osgspace::ToOsg(towardLight);
+        const osg::Vec4 position{d.x(), d.y(), d.z(), 0.0f};
+        const osg::Vec4 diffuseColor{diffuse, diffuse * 0.97f, diffuse * 0.9f, 1.0f};
+        const osg::Vec4 ambientColor{ambient, ambient, ambient * 1.05f, 1.0f};
+        osg::Light* current = sunLight->getLight();
+        if (current && current->getPosition() == position && current->getDiffuse() == diffuseColor &&
+            lightModel->getAmbientIntensity() == ambientColor)
+            return;
+        osg::ref_ptr<osg::Light> light = new osg::Light(0);
+        light->setPosition(position);
+        light->setDiffuse(diffuseColor);
+        light->setAmbient({0, 0, 0, 1});
+        light->setSpecular({0, 0, 0, 1});
+        sunLight->setLight(light.get());
+        lightModel = new osg::LightModel;
+        lightModel->setAmbientIntensity(ambientColor);
+        root->getOrCreateStateSet()->setAttributeAndModes(lightModel.get());
+    }
+
+    void Clear() {
+        objects->removeChildren(0, objects->getNumChildren());
+        entries.clear();
+        sky->node()->setNodeMask(0);
+    }
+
+    float WaterLevelFor(const GameObject& object) const {
+        if (!haveWaterLevel) return -1e9f;
+        // The level is a world height; the terrain's shore colours are worked out in its local heights.
+        return object.transform()
+            .InverseTransformPoint({object.transform().position().x, waterLevel, object.transform().position().z})
+            .y;
+    }
+
+    void FindWaterLevel(const Scene& s) {
+        haveWaterLevel = false;
+        for (const auto& object : s.objects())
+            if (const auto* renderer = object->GetComponent<Renderer>(); renderer && renderer->shader == WaterShader) {
+                waterLevel = object->transform().position().y;
+                haveWaterLevel = true;
+                return;
+            }
+    }
+
+    void SyncEntry(const GameObject& object, ObjectEntry& entry, float deltaSeconds, const osg::Vec3& sunOsg,
+                   float sunStrength, float time) {
+        const bool active = object.activeInHierarchy();
+        entry.transform->setNodeMask(active ? ~0u : 0u);
+        if (!active) return;
+        const osg::Matrixd world = osgspace::ToOsgMatrix(object.transform().localToWorldMatrix());
+        entry.transform->setMatrix(world);
+
+        // Water takes the place of the plane model on the same object.
+        const Renderer* renderer = object.GetComponent<Renderer>();
+        const Renderer* water = renderer && renderer->shader == WaterShader ? renderer : nullptr;
+        const Model* model = object.GetComponent<Model>();
+
+        if (water != entry.water) {
+            if (entry.waterNode) entry.transform->removeChild(entry.waterNode->node());
+            entry.waterNode.reset();
+            entry.water = water;
+            if (water) {
+                entry.waterNode = std::make_unique<WaterSurface>(textures);
+                entry.transform->addChild(entry.waterNode->node());
+            }
+        }
+        if (entry.waterNode) {
+            entry.waterNode->node()->setNodeMask(water->enabled() ? ~0u : 0u);
+            const Vector3 size = model ? Vector3(model->size.x, 0, model->size.z) : Vector3(1, 0, 1);
+            entry.waterNode->Update(water->material(), size, world, eye, time, sunOsg, sunStrength);
+        }
+
+        const Model* drawnModel = water ? nullptr : model;
+        if (drawnModel != entry.model) {
+            if (entry.modelNode) entry.transform->removeChild(entry.modelNode->node());
+            entry.modelNode.reset();
+            entry.model = drawnModel;
+            if (drawnModel) {
+                entry.modelNode = std::make_unique<ModelNode>(*drawnModel, WaterLevelFor(object));
+                entry.transform->addChild(entry.modelNode->node());
+            }
+        }
+        if (entry.modelNode) {
+            entry.modelNode->Update(*drawnModel, deltaSeconds);
+            entry.modelNode->node()->setNodeMask(drawnModel->enabled() ? ~0u : 0u);
+        }
+
+        const Sprite* sprite = object.GetComponent<Sprite>();
+        if (sprite != entry.sprite || (sprite && sprite->texture != entry.spriteTexture)) {
+            if (entry.spriteNode) entry.transform->removeChild(entry.spriteNode.get());
+            entry.spriteNode = nullptr;
+            entry.sprite = sprite;
+            if (sprite) {
+                entry.spriteTexture = sprite->texture;
+                osg::Texture2D* texture = nullptr;
+                if (auto record = LoadTexture(sprite->texture)) texture = textures.Get(*record);
+                entry.spriteNode = SpriteQuad(texture);
+                entry.transform->addChild(entry.spriteNode.get());
+            }
+        }
+        if (entry.spriteNode) entry.spriteNode->setNodeMask(sprite->enabled() ? ~0u : 0u);
+
+        const TextMesh3D* text = object.GetComponent<TextMesh3D>();
+        if (text != entry.text) {
+            if (entry.textGeode) entry.transform->removeChild(entry.textGeode.get());
+            entry.textGeode = nullptr;
+            entry.textNode = nullptr;
+            entry.text = text;
+            if (text) {
+                entry.textNode = new osgText::Text;
+                entry.textNode->setDataVariance(osg::Object::DYNAMIC);
+                entry.textNode->setFont(font.get());
+                entry.textNode->setFontResolution(48, 48);
+                // The text lies in the object's x-y plane (OSG x-z) and reads from the object's -z side.
+                entry.textNode->setAxisAlignment(osgText::TextBase::XZ_PLANE);
+                entry.textNode->setAlignment(osgText::TextBase::CENTER_CENTER);
+                entry.textNode->setText(text->text, osgText::String::ENCODING_UTF8);
+                entry.shownText = text->text;
+                entry.textGeode = new osg::Geode;
+                entry.textGeode->addDrawable(entry.textNode.get());
+                entry.textGeode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+                entry.transform->addChild(entry.textGeode.get());
+            }
+        }
+        if (entry.textNode) {
+            entry.textGeode->setNodeMask(text->enabled() ? ~0u : 0u);
+            if (text->text != entry.shownText) {
+                entry.textNode->setText(text->text, osgText::String::ENCODING_UTF8);
+                entry.shownText = text->text;
+            }
+            if (entry.textNode->getCharacterHeight() != text->characterSize)
+                entry.textNode->setCharacterSize(text->characterSize);
+            const osg::Vec4 color = osgspace::ToOsg(text->color);
+            if (entry.textNode->getColor() != color) entry.textNode->setColor(color);
+        }
+    }
+
+    void UpdateCamera(const Scene* s) {
+        const Camera* camera = s ? Camera::Main(*s) : nullptr;
+        Vector3 position, forward = Vector3::Forward(), up = Vector3::Up();
+        if (camera) {
+            const Transform& t = camera->transform();
+            position = t.position();
+            forward = t.forward();
+            up = t.up();
+            fieldOfView = camera->fieldOfView;
+            nearClip = camera->nearClip;
+            farClip = camera->farClip;
+        } else {
+            fieldOfView = 60.0;
+            nearClip = 0.3;
+            farClip = 1000.0;
+        }
+        eye = osgspace::ToOsg(position);
+        view = osg::Matrixd::lookAt(eye, eye + osgspace::ToOsg(forward), osgspace::ToOsg(up));
+    }
+
+    void Sync(const Engine& e) {
+        const Scene* active = e.activeScene();
+        // A scene is built before the one it replaces goes, so a new active scene always has a new address
+        // between two calls made once a frame.
+        if (active != scene || &e != engine) {
+            Clear();
+            engine = &e;
+            scene = active;
+            if (active) {
+                FindWaterLevel(*active);
+                ++builds;
+            }
+        }
+        UpdateCamera(active);
+        if (!active) {
+            clearColor = NoSkyClearColor;
+            return;
+        }
+
+        // Sky and sun.
+        const ProceduralSky* procedural = active->FindComponent<ProceduralSky>();
+        Vector3 sunDirection(0.3f, 0.8f, -0.5f);
+        float sunStrength = 0.0f;
+        if (procedural && procedural->enabled()) {
+            sunDirection = procedural->SunDirection();
+            const Color horizon = procedural->HorizonColor();
+            sky->Update(horizon, procedural->ZenithColor(), sunDirection, eye);
+            sky->node()->setNodeMask(~0u);
+            clearColor = osgspace::ToOsg(horizon);
+            // Daylight fades in as the sun clears the horizon; at night a faint light from above remains.
+            const float day = std::clamp(sunDirection.y * 4.0f + 0.2f, 0.0f, 1.0f);
+            sunStrength = day;
+            if (day > 0.0f)
+                SetLight(
+                    sunDirection.y > 0.05f ? sunDirection : Vector3(sunDirection.x, 0.05f, sunDirection.z).Normalized(),
+                    0.85f * day, 0.12f + 0.28f * day);
+            else
+                SetLight(Vector3(0.2f, 1.0f, 0.3f).Normalized(), 0.08f, 0.1f);
+        } else {
+            sky->node()->setNodeMask(0);
+            clearColor = NoSkyClearColor;
+            SetLight(Vector3(0.3f, 0.8f, -0.5f).Normalized(), 0.8f, 0.35f);
+        }
+        const osg::Vec3 sunOsg = osgspace::ToOsg(sunDirection.Normalized());
+
+        const float deltaSeconds = e.time().deltaTime();
+        const float time = e.time().time();
+        for (auto& [object, entry] : entries) entry.seen = false;
+        for (const auto& object : active->objects()) {
+            auto [it, added] = entries.try_emplace(object.get());
+            if (added) objects->addChild(it->second.transform.get());
+            it->second.seen = true;
+            SyncEntry(*object, it->second, deltaSeconds, sunOsg, sunStrength, time);
+        }
+        // Objects destroyed since the last call.
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (!it->second.seen) {
+                objects->removeChild(it->second.transform.get());
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Leaves the context as OpenSceneGraph's state tracking assumes it: foreign GL code (the 2D GUI) may have
+    // bound its own program, buffers and textures or changed the fixed modes.
+    void ResetGlState(osg::State& state) {
+        osg::GLExtensions* gl = state.get<osg::GLExtensions>();
+        if (gl) {
+            gl->glUseProgram(0);
+            gl->glBindBuffer(GL_ARRAY_BUFFER_ARB, 0);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+            if (gl->isVAOSupported) gl->glBindVertexArray(0);
+            state.setActiveTextureUnit(0);
+            gl->glActiveTexture(GL_TEXTURE0);
+            state.setClientActiveTextureUnit(0);
+            if (gl->glClientActiveTexture) gl->glClientActiveTexture(GL_TEXTURE0);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Fixed modes back to what OpenSceneGraph believes they are (it only calls GL when its belief differs).
+        for (GLenum mode : {GL_SCISSOR_TEST, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST, GL_DEPTH_TEST, GL_LIGHTING,
+                            GL_TEXTURE_2D, GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL, GL_NORMALIZE, GL_COLOR_MATERIAL})
+            state.getLastAppliedMode(mode) ? glEnable(mode) : glDisable(mode);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        state.setLastAppliedProgramObject(nullptr);
+        // The vertex array state exists once the first frame has drawn.
+        if (state.getCurrentVertexArrayState()) {
+            state.unbindVertexBufferObject();
+            state.unbindElementBufferObject();
+        }
+        // Attributes (viewport, blend function, depth, program) are applied afresh.
+        state.dirtyAllAttributes();
+        state.dirtyAllVertexArrays();
+    }
+
+    void Draw() {
+        osg::Camera* camera = viewer->getCamera();
+        osg::State* state = camera->getGraphicsContext() ? camera->getGraphicsContext()->getState() : nullptr;
+        if (state) ResetGlState(*state);
+        camera->setClearColor(clearColor);
+        camera->setViewport(0, 0, width, height);
+        camera->setViewMatrix(view);
+        camera->setProjectionMatrixAsPerspective(fieldOfView, static_cast<double>(width) / std::max(1, height),
+                                                 nearClip, farClip);
+        viewer->frame();
+        if (state) {
+            osg::GLExtensions* gl = state->get<osg::GLExtensions>();
+            if (gl) gl->glUseProgram(0);
+            state->setLastAppliedProgramObject(nullptr);
+            if (state->getCurrentVertexArrayState()) {
+                state->unbindVertexBufferObject();
+                state->unbindElementBufferObject();
+            }
+        }
+        glFinish();
+    }
+};
+
+OsgSceneView::OsgSceneView(int width, int height) : impl_(std::make_unique<Impl>(width, height)) {}
+
+OsgSceneView::~OsgSceneView() {
+    // Release this view's GL objects while its context is still current.
+    if (osg::GraphicsContext* context = impl_->viewer->getCamera()->getGraphicsContext()) {
+        impl_->root->releaseGLObjects(context->getState());
+        if (impl_->font) impl_->font->releaseGLObjects(context->getState());
+    }
+}
+
+void OsgSceneView::Resize(int width, int height) {
+    impl_->width = std::max(1, width);
+    impl_->height = std::max(1, height);
+    if (auto* window = dynamic_cast<osgViewer::GraphicsWindow*>(impl_->viewer->getCamera()->getGraphicsContext())) {
+        window->getEventQueue()->windowResize(0, 0, impl_->width, impl_->height);
+        window->resized(0, 0, impl_->width, impl_->height);
+    }
+}
+
+void OsgSceneView::Sync(const Engine& engine) {
+    const auto start = Clock::now();
+    impl_->Sync(engine);
+    impl_->syncSeconds = SecondsSince(start);
+}
+
+void OsgSceneView::Draw() {
+    const auto start = Clock::now();
+    impl_->Draw();
+    impl_->drawSeconds = SecondsSince(start);
+}
+
+double OsgSceneView::lastSyncSeconds() const { return impl_->syncSeconds; }
+double OsgSceneView::lastDrawSeconds() const { return impl_->drawSeconds; }
+int OsgSceneView::sceneBuilds() const { return impl_->builds; }
+
+}  // namespace velmora

@@ -1,0 +1,145 @@
+#include "platform/sdl/GlWindow.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <osg/Image>
+#include <osgDB/WriteFile>
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+// Mesa unloads its driver when the last context goes and loads it again for the next window. Keeping it loaded
+// for the life of the process saves that, and keeps the driver's name on what a leak checker reports of its
+// memory at exit (an unloaded library's allocations cannot be told from ours). Another driver loses nothing.
+void KeepGlDriverLoaded() {
+    static const bool kept = [] {
+        for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                    "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+            dlopen(library, RTLD_NOW | RTLD_NODELETE);
+        return true;
+    }();
+    (void)kept;
+}
+
+// SDL's video subsystem is counted: every window takes one reference and gives it back.
+void InitVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+        throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    // Without a reachable display SDL falls back to drawing off screen, where nobody would see the window.
+    // That is only right when asked for (SDL_VIDEODRIVER).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool onScreen = driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!onScreen && (asked == nullptr || *asked == '\0')) {
+        const std::string name = driver ? driver : "none";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        throw std::runtime_error("cannot open the display (only the \"" + name + "\" video driver started)");
+    }
+    // Only now: without a display there is no driver to load.
+    KeepGlDriverLoaded();
+}
+
+}  // namespace
+
+bool GlWindow::DisplayAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+GlWindow::GlWindow(const GlWindowOptions& options) {
+    InitVideo();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // OpenSceneGraph draws with the compatibility profile.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, flags);
+    if (window_ == nullptr) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        throw std::runtime_error("cannot open a window: " + reason);
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_ == nullptr) {
+        std::string reason = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        throw std::runtime_error("cannot make an OpenGL context: " + reason);
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+}
+
+GlWindow::~GlWindow() {
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+
+int GlWindow::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int GlWindow::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
+
+WindowPixels GlWindow::ReadPixels() const {
+    WindowPixels pixels;
+    pixels.width = width();
+    pixels.height = height();
+    std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // GL counts rows from the bottom; pictures count them from the top.
+    pixels.rgba.resize(bottomUp.size());
+    const std::size_t row = static_cast<std::size_t>(pixels.width) * 4;
+    for (int y = 0; y < pixels.height; ++y)
+        std::memcpy(pixels.rgba.data() + static_cast<std::size_t>(y) * row,
+                    bottomUp.data() + static_cast<std::size_t>(pixels.height - 1 - y) * row, row);
+    return pixels;
+}
+
+bool GlWindow::SavePng(const WindowPixels& pixels, const std::filesystem::path& file, std::string* error) {
+    if (pixels.width <= 0 || pixels.height <= 0) {
+        if (error) *error = "empty picture";
+        return false;
+    }
+    auto image = osg::ref_ptr<osg::Image>(new osg::Image);
+    image->allocateImage(pixels.width, pixels.height, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    const std::size_t row = static_cast<std::size_t>(pixels.width) * 4;
+    // osg::Image keeps rows from the bottom, as GL does.
+    for (int y = 0; y < pixels.height; ++y)
+        std::memcpy(image->data(0, pixels.height - 1 - y), pixels.rgba.data() + static_cast<std::size_t>(y) * row, row);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!osgDB::writeImageFile(*image, file.string())) {
+        if (error) *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmora

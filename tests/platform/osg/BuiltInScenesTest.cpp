@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "OsgTestSupport.h"
+#include "platform/bullet/PhysicsWorld.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/mpv/AudioOutput.h"
+#include "platform/render/ProceduralSky.h"
+#include "platform/vr/HeadlessVrRuntime.h"
+
+namespace velmora::test {
+namespace {
+
+// The built-in scenes as the window shows them. With VELMORA_SHOTS_DIR set the pictures are also kept, at a
+// size worth looking at.
+class BuiltInScenesTest : public OsgViewFixture {
+protected:
+    std::pair<int, int> WindowSize() const override {
+        const char* shots = std::getenv("VELMORA_SHOTS_DIR");
+        return shots && *shots ? std::pair<int, int>(1280, 720) : std::pair<int, int>(Width, Height);
+    }
+    void LoadBuiltIn(const std::string& name) {
+        AudioOutput::SetHeadless(true);
+        f.engine->AddService(std::make_unique<PhysicsWorld>());
+        f.engine->AddService(std::make_unique<HeadlessVrRuntime>());
+        f.engine->SetRandomSeed(5);
+        f.engine->scenes().SetNextScene(LoadSceneFile(ResolveScenePath(name), f.registry, {}));
+        f.Frame();
+    }
+    int width() const { return window->width(); }
+    int height() const { return window->height(); }
+};
+
+bool Skyish(const std::uint8_t* p) { return p[2] > 120 && p[2] >= p[0] && p[2] >= p[1]; }
+bool Grassish(const std::uint8_t* p) { return p[1] > p[0] && p[1] > p[2] && p[1] > 40; }
+bool Asphalt(const std::uint8_t* p) {
+    const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+    return high - low < 14 && high > 25 && high < 110;
+}
+bool Whitish(const std::uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; }
+
+TEST_F(BuiltInScenesTest, StartUpSceneShowsBothBarsBelowBothPictures) {
+    LoadBuiltIn("Scenes/TestScene");
+    // Well before the loader's first look at the ride's load (0.5 s), so the start-up scene is still shown.
+    f.RunFor(0.25);
+    ASSERT_EQ(f.engine->scenes().activeSceneName(), "TestScene");
+    WindowPixels pixels = Render();
+    Keep(pixels, "startup");
+    auto green = [](const std::uint8_t* p) { return p[1] > 120 && p[1] > p[0] + 60 && p[1] > p[2] + 60; };
+    auto orange = [](const std::uint8_t* p) { return p[0] > 150 && p[1] > 60 && p[1] < p[0] - 40 && p[2] < 60; };
+    PixelSpot progress = FindPixels(pixels, green), frame = FindPixels(pixels, orange);
+    ASSERT_GT(progress.count, 20);
+    ASSERT_GT(frame.count, 20);
+    EXPECT_LT(progress.x, width() / 2.0);
+    EXPECT_GT(frame.x, width() / 2.0);
+    // Both pictures stand above the bars: something other than the background fills the middle above them.
+    const std::uint8_t* background = pixels.At(2, 2);
+    auto picture = [&](const std::uint8_t* p) {
+        return std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 60 &&
+               !green(p) && !orange(p);
+    };
+    PixelSpot pictures = FindPixels(pixels, picture, width() / 4, 0, width() * 3 / 4, static_cast<int>(progress.y));
+    EXPECT_GT(pictures.count, width() * height() / 200);
+    EXPECT_LT(pictures.y, progress.y);
+}
+
+TEST_F(BuiltInScenesTest, RideSceneFromTheRidersHeadShowsSkyRoadAndLand) {
+    LoadBuiltIn("Scenes/main_sceneWrk");
+    // A few seconds of riding: the bike is under way and the panels have their first texts.
+    f.RunFor(3.0);
+    WindowPixels pixels = Render();
+    Keep(pixels, "ride");
+    const int w = width(), h = height();
+    const PixelSpot sky = FindPixels(pixels, Skyish, 0, 0, w, h / 4);
+    EXPECT_GT(sky.count, w * h / 4 / 2) << "the top quarter is mostly sky";
+    const PixelSpot road = FindPixels(pixels, Asphalt, w / 3, h * 3 / 4, w * 2 / 3, h);
+    const PixelSpot land = FindPixels(pixels, Grassish, 0, h / 2, w, h);
+    EXPECT_GT(road.count, w * h / 100) << "road ahead, low in the picture";
+    EXPECT_GT(land.count, w * h / 100) << "grass beside the road";
+    // White strokes of the panel texts: bright pixels with a darker pixel a little to the side.
+    int strokes = 0;
+    for (int y = h / 8; y < h * 3 / 4; ++y)
+        for (int x = 3; x < w - 3; ++x)
+            if (Whitish(pixels.At(x, y)) && (!Whitish(pixels.At(x - 3, y)) || !Whitish(pixels.At(x + 3, y))) &&
+                std::min({pixels.At(x - 3, y)[0], pixels.At(x + 3, y)[0]}) < pixels.At(x, y)[0] - 40)
+                ++strokes;
+    EXPECT_GT(strokes, 20) << "panel texts in front of the rider";
+    // The rider's own forearms reaching for the bars, low in the picture on both sides.
+    auto skin = [](const std::uint8_t* p) { return p[0] > 150 && p[0] > p[1] + 15 && p[1] > p[2] && p[2] > 60; };
+    EXPECT_GT(FindPixels(pixels, skin, 0, h * 3 / 4, w / 2, h).count, w * h / 1000) << "the rider's left arm";
+    EXPECT_GT(FindPixels(pixels, skin, w / 2, h * 3 / 4, w, h).count, w * h / 1000) << "the rider's right arm";
+
+    // The same view at night: the sky and the lit land go dark.
+    auto* procedural = f.scene().FindComponent<ProceduralSky>();
+    const float day = procedural->GetTime();
+    procedural->SetTime(std::floor(day) + 0.02f);
+    f.Frame();
+    WindowPixels night = Render();
+    Keep(night, "ride-night");
+    auto brightness = [&](const WindowPixels& p, int top, int bottom) {
+        double sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < w; ++x) sum += p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2];
+        return sum / (w * (bottom - top));
+    };
+    EXPECT_LT(brightness(night, 0, h / 4), brightness(pixels, 0, h / 4) / 3) << "night sky";
+    EXPECT_LT(brightness(night, h * 3 / 4, h), brightness(pixels, h * 3 / 4, h) / 2) << "unlit ground";
+    procedural->SetTime(day);
+
+    // Turning the head toward the lake: water between the shore and the far side.
+    Transform& head = f.scene().Find("RiderHead")->transform();
+    head.LookAt(Vector3(0, 5, 0));
+    f.Frame();
+    WindowPixels lake = Render();
+    Keep(lake, "ride-lake");
+    auto water = [](const std::uint8_t* p) { return p[2] > 80 && p[2] > p[0] + 40 && p[2] > p[1] + 10; };
+    EXPECT_GT(FindPixels(lake, water, 0, h / 3, w, h * 2 / 3).count, w * h / 200) << "the lake";
+
+    // From behind and above the bike: its red frame and the rider's blue shirt.
+    const Transform& bike = f.scene().Find("Bike")->transform();
+    head.SetPosition(bike.position() - bike.forward() * 2.5f + bike.right() * 0.8f + Vector3(0, 1.8f, 0));
+    head.LookAt(bike.position() + Vector3(0, 0.7f, 0));
+    f.Frame();
+    WindowPixels chase = Render();
+    Keep(chase, "ride-bike");
+    auto shirt = [](const std::uint8_t* p) { return p[2] > 90 && p[2] > p[0] + 50 && p[2] > p[1] + 20; };
+    EXPECT_GT(FindPixels(chase, Reddish, w / 4, h / 4, w * 3 / 4, h).count, w * h / 2000) << "the bicycle";
+    EXPECT_GT(FindPixels(chase, shirt, w / 4, 0, w * 3 / 4, h).count, w * h / 200) << "the rider";
+
+    // Near the boat on the lake.
+    const Transform& boat = f.scene().Find("Lake Boat")->transform();
+    head.SetPosition(boat.position() + Vector3(9, 4, -9));
+    head.LookAt(boat.position());
+    f.Frame();
+    WindowPixels boatView = Render();
+    Keep(boatView, "ride-boat");
+    EXPECT_GT(FindPixels(boatView, Whitish, w / 4, h / 4, w * 3 / 4, h * 3 / 4).count, w * h / 400) << "the boat";
+}
+
+TEST_F(BuiltInScenesTest, CountrySceneShowsTheGlobeWithItsPin) {
+    LoadBuiltIn("Scenes/country");
+    WindowPixels pixels = Render();
+    Keep(pixels, "country");
+    const int w = width(), h = height();
+    // The pin in front of the globe's middle, the globe's oceans and land around it.
+    PixelSpot pin = FindPixels(pixels, Reddish, w / 3, h / 3, w * 2 / 3, h * 2 / 3);
+    EXPECT_GT(pin.count, 4);
+    EXPECT_NEAR(pin.x, w / 2.0, w / 10.0);
+    auto ocean = [](const std::uint8_t* p) { return p[2] > 70 && p[2] > p[0] + 40; };
+    EXPECT_GT(FindPixels(pixels, ocean, w / 4, 0, w * 3 / 4, h).count, w * h / 20);
+    EXPECT_GT(FindPixels(pixels, Greenish, w / 4, 0, w * 3 / 4, h).count +
+                  FindPixels(
+                      pixels, [](const std::uint8_t* p) { return p[1] > 60 && p[1] > p[2] && p[0] > p[2]; }, w / 4, 0,
+                      w * 3 / 4, h)
+                      .count,
+              w * h / 200)
+        << "land";
+}
+
+}  // namespace
+}  // namespace velmora::test
