@@ -37,16 +37,12 @@ function(velmora_test_folder dir)
   set(target test_${flat})
   add_executable(${target} ${sources})
   # Window tests share one display: two windows at once would take the focus from each other (and a window
-  # that loses focus pauses), so they run one at a time, beside the other tests. Their programs have their
-  # own main (tests/main), which checks for leaks once the GL driver's threads have ended.
-  set(test_main GTest::gtest_main)
+  # that loses focus pauses), so they run one at a time, beside the other tests.
   set(lock "")
   if(relative IN_LIST VELMORA_WINDOW_TEST_FOLDERS)
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/main/WindowTestMain.cpp)
-    set(test_main "")
     set(lock RESOURCE_LOCK display)
   endif()
-  target_link_libraries(${target} PRIVATE velmora_system velmora_test_support GTest::gtest ${test_main} GTest::gmock)
+  target_link_libraries(${target} PRIVATE velmora_system velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE VELMORA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
   add_dependencies(${target} velmora)

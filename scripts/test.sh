@@ -29,7 +29,12 @@ export LIBGL_ALWAYS_SOFTWARE=1
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
 
 # -O1 with line tables keeps the sanitized build and run quick while reports still name the lines.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: with it on, the sanitizer guesses the size of each dynamic TLS block (the thread
+# variables of libraries loaded at run time, such as the OpenGL driver) from the 16 bytes before it when the
+# block starts 16 bytes into a page. A block that the allocator happens to place there is read with a wrong
+# header and the leak check at exit crashes ("Tracer caught signal 11"), failing a test that passed. Those
+# blocks stay reachable through the thread's own table, which the check still scans.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 # Leaks inside the X, OpenGL and font libraries are theirs, not ours: tests/lsan-suppressions.txt names them.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
