@@ -111,16 +111,7 @@ TEST_F(OsgSceneViewTest, ModelSizeAndObjectScaleBothStretchTheBox) {
     for (auto match : {Reddish, Greenish}) {
         PixelSpot spot = FindPixels(pixels, match);
         ASSERT_GT(spot.count, 50);
-        int leftmost = Width, rightmost = 0, topmost = Height, bottommost = 0;
-        for (int y = 0; y < Height; ++y)
-            for (int x = 0; x < Width; ++x)
-                if (match(pixels.At(x, y))) {
-                    leftmost = std::min(leftmost, x);
-                    rightmost = std::max(rightmost, x);
-                    topmost = std::min(topmost, y);
-                    bottommost = std::max(bottommost, y);
-                }
-        EXPECT_GT(rightmost - leftmost, 5 * (bottommost - topmost));
+        EXPECT_GT(spot.right - spot.left, 5 * (spot.bottom - spot.top));
     }
 }
 
@@ -198,24 +189,10 @@ TEST_F(OsgSceneViewTest, TextIsDrawnInItsColourAndReadsLeftToRight) {
     ASSERT_GT(all.count, 40);
     EXPECT_NEAR(all.x, Width / 2.0, Width / 4.0);
     EXPECT_NEAR(all.y, Height / 2.0, Height / 4.0);
-    int top = Height, bottom = 0;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            if (Yellowish(pixels.At(x, y))) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    int left = Width, right = 0;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            if (Yellowish(pixels.At(x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
     // The upper half of the text's height holds only the letter: it lies in the left part of the line.
-    PixelSpot letter = FindPixels(pixels, Yellowish, 0, top, Width, (top + bottom) / 2);
+    PixelSpot letter = FindPixels(pixels, Yellowish, 0, all.top, Width, (all.top + all.bottom) / 2);
     ASSERT_GT(letter.count, 10);
-    EXPECT_LT(letter.x, left + (right - left) * 0.35);
+    EXPECT_LT(letter.x, all.left + (all.right - all.left) * 0.35);
 }
 
 TEST_F(OsgSceneViewTest, TextChangesWithTheComponent) {
@@ -452,16 +429,8 @@ TEST_F(OsgSceneViewTest, ResizeKeepsTheAspectOfTheNewSize) {
     // A square box in the middle stays square when the view is told of a new size and draws into it.
     WindowPixels wide = RenderScene(SceneOf(json::array({Box("Red", {0, 0, 8}, {1, 0, 0})})));
     auto extent = [](const WindowPixels& p, int width, int height) {
-        int left = width, right = 0, top = height, bottom = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (Reddish(p.At(x, y))) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        return std::pair<int, int>(right - left, bottom - top);
+        PixelSpot box = FindPixels(p, Reddish, 0, 0, width, height);
+        return std::pair<int, int>(box.right - box.left, box.bottom - box.top);
     };
     auto [w1, h1] = extent(wide, Width, Height);
     EXPECT_NEAR(w1, h1, 3);

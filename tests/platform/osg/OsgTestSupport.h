@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,10 +18,12 @@
 namespace velmora::test {
 
 /// Where matching pixels of a picture are: how many, and their mean column and row (rows from the top).
+/// The pixels that matched: how many, their centre, and the box around them (inclusive; left > right when none).
 struct PixelSpot {
     int count = 0;
     double x = 0.0;
     double y = 0.0;
+    int left = 0, top = 0, right = -1, bottom = -1;
 };
 
 inline PixelSpot FindPixels(const WindowPixels& pixels, const std::function<bool(const std::uint8_t*)>& match,
@@ -28,12 +31,18 @@ inline PixelSpot FindPixels(const WindowPixels& pixels, const std::function<bool
     if (right < 0) right = pixels.width;
     if (bottom < 0) bottom = pixels.height;
     PixelSpot spot;
+    spot.left = right;
+    spot.top = bottom;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
             if (match(pixels.At(x, y))) {
                 ++spot.count;
                 spot.x += x;
                 spot.y += y;
+                spot.left = std::min(spot.left, x);
+                spot.right = std::max(spot.right, x);
+                spot.top = std::min(spot.top, y);
+                spot.bottom = std::max(spot.bottom, y);
             }
     if (spot.count > 0) {
         spot.x /= spot.count;
