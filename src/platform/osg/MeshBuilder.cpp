@@ -39,6 +39,16 @@ void MeshBuilder::Triangle(unsigned a, unsigned b, unsigned c) {
     triangles_->push_back(c);
 }
 
+void MeshBuilder::GridTriangles(unsigned first, int rows, int columns) {
+    const unsigned row = static_cast<unsigned>(columns + 1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            unsigned k = first + static_cast<unsigned>(r) * row + static_cast<unsigned>(c);
+            Triangle(k, k + row, k + row + 1);
+            Triangle(k, k + row + 1, k + 1);
+        }
+}
+
 void MeshBuilder::Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal, const Color& color) {
     unsigned ia = Vertex(a, normal, color), ib = Vertex(b, normal, color);
     unsigned ic = Vertex(c, normal, color), id = Vertex(d, normal, color);
@@ -118,13 +128,7 @@ void MeshBuilder::Ellipsoid(Vector3 center, Vector3 radii, const Color& color, i
             Vertex(center + Vector3::Scale(unit, radii), normal, color);
         }
     }
-    const unsigned row = static_cast<unsigned>(segments + 1);
-    for (int ring = 0; ring < rings; ++ring)
-        for (int segment = 0; segment < segments; ++segment) {
-            unsigned k = first + static_cast<unsigned>(ring) * row + static_cast<unsigned>(segment);
-            Triangle(k, k + row, k + row + 1);
-            Triangle(k, k + row + 1, k + 1);
-        }
+    GridTriangles(first, rings, segments);
 }
 
 void MeshBuilder::TorusX(Vector3 center, float ringRadius, float tubeRadius, const Color& color, int segments,
@@ -139,13 +143,7 @@ void MeshBuilder::TorusX(Vector3 center, float ringRadius, float tubeRadius, con
             Vertex(center + radial * ringRadius + normal * tubeRadius, normal, color);
         }
     }
-    const unsigned row = static_cast<unsigned>(sides + 1);
-    for (int i = 0; i < segments; ++i)
-        for (int j = 0; j < sides; ++j) {
-            unsigned k = first + static_cast<unsigned>(i) * row + static_cast<unsigned>(j);
-            Triangle(k, k + row, k + row + 1);
-            Triangle(k, k + row + 1, k + 1);
-        }
+    GridTriangles(first, segments, sides);
 }
 
 osg::ref_ptr<osg::Geometry> MeshBuilder::Build() {

@@ -18,6 +18,9 @@ public:
     /// Adds a vertex and returns its index.
     unsigned Vertex(Vector3 position, Vector3 normal, const Color& color);
     void Triangle(unsigned a, unsigned b, unsigned c);
+    /// Two triangles for each cell of a grid of (rows + 1) x (columns + 1) vertices laid out row after row
+    /// from `first`.
+    void GridTriangles(unsigned first, int rows, int columns);
 
     /// A flat quad a-b-c-d (in order around its edge) with one normal.
     void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal, const Color& color);

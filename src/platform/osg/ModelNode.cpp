@@ -192,13 +192,7 @@ osg::ref_ptr<osg::Geode> TerrainGeode(const TerrainCollider& terrain, float wate
             }
             builder.Vertex({static_cast<float>(x) * cell.x, h, static_cast<float>(z) * cell.y}, normal, color);
         }
-    for (int z = 0; z + 1 < rows; ++z)
-        for (int x = 0; x + 1 < columns; ++x) {
-            unsigned k = static_cast<unsigned>(z * columns + x);
-            unsigned up = k + static_cast<unsigned>(columns);
-            builder.Triangle(k, up, up + 1);
-            builder.Triangle(k, up + 1, k + 1);
-        }
+    builder.GridTriangles(0, rows - 1, columns - 1);
     return GeodeOf(builder);
 }
 
