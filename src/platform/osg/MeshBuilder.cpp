@@ -39,14 +39,17 @@ void MeshBuilder::Triangle(unsigned a, unsigned b, unsigned c) {
     triangles_->push_back(c);
 }
 
-void MeshBuilder::GridTriangles(unsigned first, int rows, int columns) {
+void AppendGridTriangles(osg::DrawElementsUInt& triangles, unsigned first, int rows, int columns) {
     const unsigned row = static_cast<unsigned>(columns + 1);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             unsigned k = first + static_cast<unsigned>(r) * row + static_cast<unsigned>(c);
-            Triangle(k, k + row, k + row + 1);
-            Triangle(k, k + row + 1, k + 1);
+            for (unsigned index : {k, k + row, k + row + 1, k, k + row + 1, k + 1}) triangles.push_back(index);
         }
+}
+
+void MeshBuilder::GridTriangles(unsigned first, int rows, int columns) {
+    AppendGridTriangles(*triangles_, first, rows, columns);
 }
 
 void MeshBuilder::Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal, const Color& color) {

@@ -11,6 +11,10 @@ namespace velmora {
 /// Collects triangles given in an object's engine-local coordinates (y up) and makes one OpenSceneGraph
 /// geometry of them in the object's swapped local frame (see osgspace::ToOsgMatrix), with per-vertex
 /// normals and colours. Normals are given or worked out to face outward, so no winding order is relied on.
+/// Two triangles for each cell of a grid of (rows + 1) x (columns + 1) vertices laid out row after row from
+/// `first`, appended to `triangles`.
+void AppendGridTriangles(osg::DrawElementsUInt& triangles, unsigned first, int rows, int columns);
+
 class MeshBuilder {
 public:
     MeshBuilder();
@@ -18,8 +22,7 @@ public:
     /// Adds a vertex and returns its index.
     unsigned Vertex(Vector3 position, Vector3 normal, const Color& color);
     void Triangle(unsigned a, unsigned b, unsigned c);
-    /// Two triangles for each cell of a grid of (rows + 1) x (columns + 1) vertices laid out row after row
-    /// from `first`.
+    /// AppendGridTriangles on this mesh.
     void GridTriangles(unsigned first, int rows, int columns);
 
     /// A flat quad a-b-c-d (in order around its edge) with one normal.

@@ -130,12 +130,7 @@ osg::ref_ptr<osg::Geode> Globe(float radius, const Color& tint) {
         }
     }
     osg::ref_ptr<osg::DrawElementsUInt> triangles = new osg::DrawElementsUInt(GL_TRIANGLES);
-    for (unsigned ring = 0; ring < Rings; ++ring)
-        for (unsigned segment = 0; segment < Segments; ++segment) {
-            unsigned k = ring * (Segments + 1) + segment;
-            for (unsigned index : {k, k + Segments + 1, k + Segments + 2, k, k + Segments + 2, k + 1})
-                triangles->push_back(index);
-        }
+    AppendGridTriangles(*triangles, 0, Rings, Segments);
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setUseVertexBufferObjects(true);
     geometry->setVertexArray(positions.get());
