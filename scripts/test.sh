@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
+# Formatting is part of the test: a file that clang-format would change fails the run.
+./scripts/check-format.sh
+
 # The window tests draw on a display. Without one, this run starts its own virtual display (Xvfb, drawn by
 # Mesa's software renderer) and stops it at the end.
 if [[ -z "${DISPLAY:-}" ]]; then

@@ -1,10 +1,9 @@
 #include "country/CountryComponents.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "country/CountryData.h"
 #include "country/CountryDetection.h"
@@ -69,10 +68,8 @@ void RegisterCountryComponents(ComponentRegistry& registry) {
         .Field("lat", &CountryDetection::lat)
         .Field("flagPath", &CountryDetection::flagPath)
         .Field("flagDimensions", &CountryDetection::flagDimensions)
-        .Custom("flagTexture",
-                [](CountryDetection& detection, const nlohmann::json& value, SceneBuildContext&) {
-                    detection.flagTexture = TextureFromScene(value);
-                })
+        .Custom("flagTexture", [](CountryDetection& detection, const nlohmann::json& value,
+                                  SceneBuildContext&) { detection.flagTexture = TextureFromScene(value); })
         .Field("statusMessage", &CountryDetection::statusMessage)
         .Field("done", &CountryDetection::done)
         .Field("success", &CountryDetection::success)
@@ -91,8 +88,10 @@ void RegisterCountryComponents(ComponentRegistry& registry) {
     registry.Register<LoadingIndicator>("LoadingIndicator")
         .Field("on", &LoadingIndicator::on)
         .Field("speedFactor", &LoadingIndicator::speedFactor)
-        .Custom("loadingIndicatorTex", [](LoadingIndicator& indicator, const nlohmann::json& value,
-                                          SceneBuildContext&) { indicator.loadingIndicatorTex = TextureFromScene(value); });
+        .Custom("loadingIndicatorTex",
+                [](LoadingIndicator& indicator, const nlohmann::json& value, SceneBuildContext&) {
+                    indicator.loadingIndicatorTex = TextureFromScene(value);
+                });
 
     registry.Register<DisplayCountry>("DisplayCountry")
         .Field("countryDetection", &DisplayCountry::countryDetection)

@@ -115,8 +115,7 @@ Task CountryDetection::GetCountryCodeViaIP() {
     std::shared_ptr<HttpRequest> request = http->client().Get(serviceUrl);
     float startTime = engine().time().time();
 
-    while (!request->Done() && request->Error().empty() &&
-           engine().time().time() - startTime <= RequestTimeoutSeconds)
+    while (!request->Done() && request->Error().empty() && engine().time().time() - startTime <= RequestTimeoutSeconds)
         co_await WaitForSeconds{RequestPollSeconds};
 
     // A request that timed out is left to run out on its own; nothing reads it any more.

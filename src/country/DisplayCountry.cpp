@@ -100,8 +100,8 @@ void DisplayCountry::OnGui() {
         // 4. The result, with the flag as a button that opens the manual entry.
         if (countryDetection->flagTexture) gui->DrawTexture(FlagArea(), *countryDetection->flagTexture);
         std::string text = !countryDetection->countryName.empty()
-                                      ? countryDetection->countryName + ", " + countryDetection->continentName
-                                      : countryDetection->statusMessage;
+                               ? countryDetection->countryName + ", " + countryDetection->continentName
+                               : countryDetection->statusMessage;
         gui->Label(LabelArea(), text, StyleOf(labelStyle));
         if (gui->Button(FlagArea())) {
             inputManually_ = true;

@@ -28,7 +28,8 @@ GeolocationAnswer ParseGeolocationAnswer(std::string_view body) {
     constexpr std::string_view CodeKey = "countryCode";
     std::size_t codeAt = body.find(CodeKey);
     // 11 characters of key, then quote, colon, quote: the code starts 14 after the key.
-    if (codeAt != std::string_view::npos && codeAt + 14 + 2 <= body.size()) answer.countryCode = body.substr(codeAt + 14, 2);
+    if (codeAt != std::string_view::npos && codeAt + 14 + 2 <= body.size())
+        answer.countryCode = body.substr(codeAt + 14, 2);
     answer.lng = ReadCoordinate(body, "longitude", 12);
     answer.lat = ReadCoordinate(body, "latitude", 11);
     return answer;

@@ -36,7 +36,8 @@ void LoadingIndicator::OnGui() {
     quat_ = Quaternion::AngleAxis(engine().time().time() * speedFactor, Vector3::Forward());
     Vector3 halfScreen{static_cast<float>(screen->ScreenWidth()) * 0.5f,
                        static_cast<float>(screen->ScreenHeight()) * 0.5f, 0.0f};
-    Vector3 position = (screen->matrixCenter - halfScreen) + Vector3{offset_.x, offset_.y, 0.0f} * screen->ScaleFactor();
+    Vector3 position =
+        (screen->matrixCenter - halfScreen) + Vector3{offset_.x, offset_.y, 0.0f} * screen->ScaleFactor();
     matrix_ = Matrix4x4::TRS(position, quat_, Vector3::One());
     gui->SetMatrix(matrix_);
     if (loadingIndicatorTex) gui->DrawTexture(screen->ScaledRectCenter(texRect_), *loadingIndicatorTex);

@@ -30,15 +30,15 @@ std::string FormatTwoDecimals(float value, const Culture& culture) {
     if (!std::isfinite(value)) return culture.FormatFloat(value);
     DecimalDigits number = DecimalDigits::Rounded(value, 7);
     number.RoundAt(number.scale + 2);
-    std::string integerPart, fraction;
-    for (int i = 0; i < number.scale; ++i)
-        integerPart += i < static_cast<int>(number.digits.size()) ? number.digits[static_cast<std::size_t>(i)] : '0';
-    if (integerPart.empty()) integerPart = "0";
-    for (int i = number.scale; i < number.scale + 2; ++i)
-        fraction += i >= 0 && i < static_cast<int>(number.digits.size()) ? number.digits[static_cast<std::size_t>(i)]
-                                                                         : '0';
-    return (number.negative ? culture.NegativeSign() : std::string()) + integerPart + culture.DecimalSeparator() +
-           fraction;
+    const auto digitAt = [&number](int i) {
+        return i >= 0 && i < static_cast<int>(number.digits.size()) ? number.digits[static_cast<std::size_t>(i)] : '0';
+    };
+    std::string text = number.negative ? culture.NegativeSign() : std::string();
+    if (number.scale <= 0) text.push_back('0');
+    for (int i = 0; i < number.scale; ++i) text.push_back(digitAt(i));
+    text.append(culture.DecimalSeparator());
+    for (int i = number.scale; i < number.scale + 2; ++i) text.push_back(digitAt(i));
+    return text;
 }
 
 }  // namespace
@@ -135,8 +135,7 @@ Rect ScreenCtrl::FullScreenRect() const {
 }
 
 Vector2 ScreenCtrl::AlignInput(Vector2 input) const {
-    Vector3 local =
-        matrix.Inverse().MultiplyPoint3x4({input.x, static_cast<float>(ScreenHeight()) - input.y, 0.0f});
+    Vector3 local = matrix.Inverse().MultiplyPoint3x4({input.x, static_cast<float>(ScreenHeight()) - input.y, 0.0f});
     return {local.x, local.y};
 }
 

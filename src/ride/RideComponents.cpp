@@ -3,8 +3,8 @@
 #include "platform/bullet/MeshCollider.h"
 #include "ride/GameManager.h"
 #include "ride/RideTerrain.h"
-#include "route/BigWaypointCircuit.h"
 #include "ride/Target.h"
+#include "route/BigWaypointCircuit.h"
 
 namespace velmora {
 

@@ -72,7 +72,8 @@ float RideTerrain::LandHeight(float x, float z) const {
 void RideTerrain::OnLoad() {
     if (!circuit) throw std::runtime_error("the terrain needs its route (\"circuit\")");
     if (resolution < 2 || !(size > 0.0f) || !(roadStep > 0.0f) || !(roadWidth > 0.0f))
-        throw std::runtime_error("the terrain needs a resolution of at least 2 and a positive size, road width and step");
+        throw std::runtime_error(
+            "the terrain needs a resolution of at least 2 and a positive size, road width and step");
     Build();
 }
 
@@ -169,7 +170,8 @@ void RideTerrain::OnCreate() {
 }
 
 std::size_t RideTerrain::terrainTriangleCount() const {
-    return resolution < 2 ? 0 : 2u * static_cast<std::size_t>(resolution - 1) * static_cast<std::size_t>(resolution - 1);
+    return resolution < 2 ? 0
+                          : 2u * static_cast<std::size_t>(resolution - 1) * static_cast<std::size_t>(resolution - 1);
 }
 
 float RideTerrain::HeightAt(float worldX, float worldZ) const {

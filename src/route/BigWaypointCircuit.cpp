@@ -16,7 +16,8 @@ void BigWaypointCircuit::OnCreate() {
         // A ring longer than the scratch list grows it rather than writing past its end.
         auto& scratch = waypointListTmp.items;
         if (static_cast<int>(scratch.size()) < n) scratch.resize(static_cast<std::size_t>(n), nullptr);
-        for (int k = 0; k <= n - 2; ++k) scratch[static_cast<std::size_t>(n - 1 - k)] = items[static_cast<std::size_t>(k + 1)];
+        for (int k = 0; k <= n - 2; ++k)
+            scratch[static_cast<std::size_t>(n - 1 - k)] = items[static_cast<std::size_t>(k + 1)];
         for (int j = 1; j <= n - 1; ++j) items[static_cast<std::size_t>(j)] = scratch[static_cast<std::size_t>(j)];
     }
     if (n > 1) CachePositionsAndDistances();

@@ -13,7 +13,7 @@ void RegisterRouteComponents(ComponentRegistry& registry) {
                     if (!value.is_object() || !value.contains("items"))
                         throw FieldError("expected {\"items\": [object names]}");
                     fields::Traits<std::vector<Transform*>>::Apply(circuit.waypointList.items, value["items"], context,
-                                                                  {});
+                                                                   {});
                 })
         .Field("smoothRoute", &BigWaypointCircuit::smoothRoute)
         .Field("direction", &BigWaypointCircuit::direction)

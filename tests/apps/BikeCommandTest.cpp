@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include "support/ProgramRun.h"
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/ProgramRun.h"
 
 namespace {
 

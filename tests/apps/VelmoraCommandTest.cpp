@@ -3,11 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/ProgramRun.h"
 
@@ -50,13 +49,13 @@ TEST(VelmoraCommand, RouteSampleGivesOneObjectAStepAndReverseRunsTheOtherWay) {
 }
 
 TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
-    for (const char* arguments : {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
-                                  "ride --headless --clock yesterday", "ride --headless --press jump@1",
-                                  "ride --headless --pause 10", "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate",
-                                  "ride --headless --window 1280", "ride --headless --window 10x10",
-                                  "ride --headless --window 800x600px", "ride --headless --screenshot 1,x",
-                                  "ride --headless --screenshot -1", "ride --headless --screenshot 3",
-                                  "country --headless --window 0x0", "country --headless --screenshot 2"}) {
+    for (const char* arguments :
+         {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
+          "ride --headless --clock yesterday", "ride --headless --press jump@1", "ride --headless --pause 10",
+          "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate", "ride --headless --window 1280",
+          "ride --headless --window 10x10", "ride --headless --window 800x600px", "ride --headless --screenshot 1,x",
+          "ride --headless --screenshot -1", "ride --headless --screenshot 3", "country --headless --window 0x0",
+          "country --headless --screenshot 2"}) {
         ProgramRun run = Velmora(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;
@@ -126,13 +125,15 @@ TEST(VelmoraCommand, HeadlessRideReportsEverySecondAndEndsWithASummary) {
 }
 
 TEST(VelmoraCommand, APauseLeavesTheRideTimerAndTheBackButtonWithConfirmQuitEndsTheRide) {
-    ProgramRun paused = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 3 --clock 2024-05-01T21:05:00 "
-                                "--seed 1 --pause 1.5+600");
+    ProgramRun paused = Velmora(
+        "ride --headless --scene Scenes/main_sceneWrk --duration 3 --clock 2024-05-01T21:05:00 "
+        "--seed 1 --pause 1.5+600");
     ASSERT_EQ(paused.exitCode, 0) << paused.out;
     EXPECT_NE(paused.out.find("Timer=[Timer 00:00:02] Clock=[Clock 21:15]"), std::string::npos) << paused.out;
     EXPECT_NE(paused.out.find("time 3.0 s"), std::string::npos) << paused.out;
 
-    ProgramRun quit = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 30 --press back@2 --confirm-quit");
+    ProgramRun quit =
+        Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 30 --press back@2 --confirm-quit");
     ASSERT_EQ(quit.exitCode, 0) << quit.out;
     EXPECT_NE(quit.out.find("quit confirmation shown"), std::string::npos) << quit.out;
     EXPECT_NE(quit.out.find("summary:"), std::string::npos);
@@ -140,7 +141,8 @@ TEST(VelmoraCommand, APauseLeavesTheRideTimerAndTheBackButtonWithConfirmQuitEnds
 }
 
 TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
-    ProgramRun run = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");
+    ProgramRun run = Velmora(
+        "ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("field \"speedIndex\""), std::string::npos) << run.out;
     ProgramRun ghost = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Ghost.Target.cntLap=1");

@@ -29,7 +29,7 @@ TEST(CountryDataTest, TextGettersByCode) {
     for (const Case& c : {
              Case{"DE", "Germany", "Europe", "de"},
              Case{"GB", "United Kingdom", "Europe", "en-GB"},
-             Case{"IL", "Israel", "Asia", "he"},   // its trailing empty entry is never the first
+             Case{"IL", "Israel", "Asia", "he"},          // its trailing empty entry is never the first
              Case{"AQ", "Antarctica", "Antarctica", ""},  // the only entry is empty, and that is what it gives
              Case{"XX", "Unknown", "Unknown", "en"},
              Case{"ZZ", "Unknown", "Unknown", "Unknown"},

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "country/CountryData.h"
 #include "country/CountryDetection.h"
@@ -26,8 +26,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("velmora-country-" + std::to_string(random()) + "-" +
-                                                          std::to_string(random()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("velmora-country-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -45,7 +45,8 @@ private:
 struct CountryRig {
     explicit CountryRig(int width = 1080, int height = 1920, float dpi = 0.0f, bool withHttp = true) {
         if (withHttp) http = &f.engine->AddService(std::make_unique<HttpService>());
-        settings = &f.engine->AddService(std::make_unique<SettingsService>(settingsDir.path(), [](std::string_view) {}));
+        settings =
+            &f.engine->AddService(std::make_unique<SettingsService>(settingsDir.path(), [](std::string_view) {}));
         screen = &f.engine->AddService(std::make_unique<Screen>(width, height, dpi));
         f.engine->SetGuiDriver(&gui);
     }
@@ -74,7 +75,9 @@ struct CountryRig {
     }
 
     /// The saved code as a fresh store reads it from the file.
-    std::optional<std::string> SavedOnDisk() const { return SettingsStore(settingsDir.path()).GetString("CountryCode"); }
+    std::optional<std::string> SavedOnDisk() const {
+        return SettingsStore(settingsDir.path()).GetString("CountryCode");
+    }
     void SaveOnDisk(const std::string& code) {
         settings->store().SetString("CountryCode", code);
         ASSERT_TRUE(settings->store().Save());

@@ -103,8 +103,7 @@ TEST(DisplayCountryTest, ASpinnerHiddenWhileLocatingComesBackAboveTheTopLeftCorn
 }
 
 TEST(DisplayCountryTest, TheResultShowsFlagAndNameAndTheGlobeTurnsToTheCoordinates) {
-    LoopbackHttpServer server(
-        [](const HttpRequestSeen&) { return Answer(GeoPluginAnswer("DE", "52.5", "13.4")); });
+    LoopbackHttpServer server([](const HttpRequestSeen&) { return Answer(GeoPluginAnswer("DE", "52.5", "13.4")); });
     ScreenRig rig(server.Url("/json.gp"));
     ASSERT_TRUE(rig.FramesUntil([&] { return rig.detection->done; }));
     rig.f.Frame();

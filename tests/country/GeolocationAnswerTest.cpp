@@ -44,13 +44,13 @@ TEST(GeolocationAnswerTest, AnswersOutsideTheFormGiveXxAndZeroWithoutReadingPast
              Case{"", "XX", 0, 0},
              Case{"countryCode", "XX", 0, 0},
              Case{R"("countryCode":")", "XX", 0, 0},
-             Case{R"("countryCode":"D)", "XX", 0, 0},  // one character short of a code
-             Case{R"("countryCode":"DE)", "DE", 0, 0},  // exactly long enough
-             Case{R"({"latitude":"10",})", "XX", 0, 10},  // no code, no longitude
+             Case{R"("countryCode":"D)", "XX", 0, 0},                         // one character short of a code
+             Case{R"("countryCode":"DE)", "DE", 0, 0},                        // exactly long enough
+             Case{R"({"latitude":"10",})", "XX", 0, 10},                      // no code, no longitude
              Case{R"({"countryCode":"DE","longitude":"13.4"})", "DE", 0, 0},  // no comma after the value
-             Case{R"({"countryCode":"DE","longitude":)", "DE", 0, 0},  // ends before the value
-             Case{R"("longitude":",)", "XX", 0, 0},  // the comma is right at the value's start
-             Case{R"("longitude":"",)", "XX", 0, 0},  // empty value
+             Case{R"({"countryCode":"DE","longitude":)", "DE", 0, 0},         // ends before the value
+             Case{R"("longitude":",)", "XX", 0, 0},                           // the comma is right at the value's start
+             Case{R"("longitude":"",)", "XX", 0, 0},                          // empty value
              Case{R"("latitude":",)", "XX", 0, 0},
              // Unquoted numbers (as ip-api.com and ipwho.is send them) do not fit: 138 reads as 3, 36 as nothing.
              Case{R"({"countryCode":"JP","latitude":36,"longitude":138,})", "JP", 3, 0},
@@ -63,8 +63,7 @@ TEST(GeolocationAnswerTest, AnswersOutsideTheFormGiveXxAndZeroWithoutReadingPast
 }
 
 TEST(GeolocationAnswerTest, ACoordinateThatIsNoNumberIsZeroAndTheRestStands) {
-    GeolocationAnswer answer =
-        ParseGeolocationAnswer(R"({"countryCode":"FR","latitude":"46.2","longitude":"east",})");
+    GeolocationAnswer answer = ParseGeolocationAnswer(R"({"countryCode":"FR","latitude":"46.2","longitude":"east",})");
     EXPECT_EQ(answer.countryCode, "FR");
     EXPECT_EQ(answer.lng, 0.0f);
     EXPECT_FLOAT_EQ(answer.lat, 46.2f);
@@ -91,11 +90,13 @@ TEST(InvariantFloatTest, AcceptsEveryNumberStyleOfTheInvariantCulture) {
              Case{"2e+2", 200.0f},
              Case{".5", 0.5f},
              Case{"5.", 5.0f},
-             Case{"\xC2\xA4" "3.5", 3.5f},
+             Case{"\xC2\xA4"
+                  "3.5",
+                  3.5f},
              Case{"3.5\xC2\xA4", 3.5f},
-             Case{"-\xC2\xA4 3", -3.0f},   // white space after the sign only when a currency symbol follows it
+             Case{"-\xC2\xA4 3", -3.0f},  // white space after the sign only when a currency symbol follows it
              Case{"\xC2\xA4-3", -3.0f},
-             Case{"1e-60", 0.0f},          // below the smallest float: zero
+             Case{"1e-60", 0.0f},  // below the smallest float: zero
              Case{"0.1", 0.1f},
          }) {
         std::optional<float> value = ParseInvariantFloat(c.text);
@@ -110,9 +111,35 @@ TEST(InvariantFloatTest, AcceptsEveryNumberStyleOfTheInvariantCulture) {
 }
 
 TEST(InvariantFloatTest, RefusesWhatIsNotANumber) {
-    for (const char* text : {"", " ", "abc", "-", "+-1", "--1", "1-2", "(1", "1)", "(-1)", "1.2.3", ",1", "1e", "1e+",
-                             "0x10", "1,5.2.", "- 1", "1 2", "NaN", "Infinity", "-Infinity", "1e39", "1e99999",
-                             "\xC2\xA4\xC2\xA4" "1", "1\xC2\xA4\xC2\xA4", "12,34.56.7", "1.5f", "١"}) {
+    for (const char* text : {"",
+                             " ",
+                             "abc",
+                             "-",
+                             "+-1",
+                             "--1",
+                             "1-2",
+                             "(1",
+                             "1)",
+                             "(-1)",
+                             "1.2.3",
+                             ",1",
+                             "1e",
+                             "1e+",
+                             "0x10",
+                             "1,5.2.",
+                             "- 1",
+                             "1 2",
+                             "NaN",
+                             "Infinity",
+                             "-Infinity",
+                             "1e39",
+                             "1e99999",
+                             "\xC2\xA4\xC2\xA4"
+                             "1",
+                             "1\xC2\xA4\xC2\xA4",
+                             "12,34.56.7",
+                             "1.5f",
+                             "١"}) {
         EXPECT_FALSE(ParseInvariantFloat(text).has_value()) << text;
     }
     // The decimal separator of other cultures is a thousands separator here.

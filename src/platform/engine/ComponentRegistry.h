@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,8 +12,6 @@
 #include <typeindex>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -147,8 +146,7 @@ struct Traits<GameObject*> {
 
 template <>
 struct Traits<Transform*> {
-    static void Apply(Transform*& target, const nlohmann::json& value, SceneBuildContext& context,
-                      const FieldLimits&) {
+    static void Apply(Transform*& target, const nlohmann::json& value, SceneBuildContext& context, const FieldLimits&) {
         if (value.is_null()) {
             target = nullptr;
             return;
@@ -174,8 +172,7 @@ struct Traits<U*, std::enable_if_t<std::is_base_of_v<Component, U>>> {
         U** slot = &target;
         context.Defer([slot, object] {
             U* found = object->GetComponent<U>();
-            if (!found)
-                throw FieldError("object \"" + object->name() + "\" has no " + TypeNameFor(typeid(U)));
+            if (!found) throw FieldError("object \"" + object->name() + "\" has no " + TypeNameFor(typeid(U)));
             *slot = found;
         });
     }

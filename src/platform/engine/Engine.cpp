@@ -159,8 +159,7 @@ void Engine::InvokeLater(Component& component, const std::string& methodName, fl
                      component.gameObject().name() + "\" has no method named \"" + methodName + "\"");
         return;
     }
-    delayedCalls_.push_back(
-        {component.lifetime(), &component, method, time_.time_ + delaySeconds, time_.frameCount_});
+    delayedCalls_.push_back({component.lifetime(), &component, method, time_.time_ + delaySeconds, time_.frameCount_});
 }
 
 void Engine::RunDelayedCalls() {
@@ -184,8 +183,7 @@ void Engine::DrawGizmos(GizmoSink& sink, const GameObject* selected) {
     if (!scene) return;
     for (Component* component : std::vector<Component*>(scene->components()))
         if (component->isActiveAndEnabled())
-            Guarded(*component, "gizmos",
-                    [&] { component->OnDrawGizmos(sink, selected == &component->gameObject()); });
+            Guarded(*component, "gizmos", [&] { component->OnDrawGizmos(sink, selected == &component->gameObject()); });
 }
 
 std::uint32_t Engine::NextRandomSeed() {

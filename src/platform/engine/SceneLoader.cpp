@@ -229,7 +229,6 @@ std::unique_ptr<Scene> BuildScene(const json& input, const std::string& sceneNam
     return scene;
 }
 
-
 std::unique_ptr<Scene> LoadSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry,
                                      const std::vector<SceneOverride>& overrides, const BuildProgress& progress) {
     const std::string label = file.string();

@@ -3,12 +3,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/Scene.h"
 
@@ -46,8 +45,7 @@ using BuildProgress = std::function<void(float)>;
 /// (reads only the registry). Throws SceneError with one message on the first problem.
 std::unique_ptr<Scene> BuildScene(const nlohmann::json& document, const std::string& sceneName,
                                   const std::string& fileLabel, const ComponentRegistry& registry,
-                                  const std::vector<SceneOverride>& overrides = {},
-                                  const BuildProgress& progress = {});
+                                  const std::vector<SceneOverride>& overrides = {}, const BuildProgress& progress = {});
 
 /// Reads and builds a scene file. Throws SceneError (missing file, malformed JSON, bad values).
 std::unique_ptr<Scene> LoadSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry,

@@ -54,8 +54,8 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view na
     load->worker_ = std::thread([raw, file, overrides, &registry] {
         try {
             // 0.9 means "everything but the activation is done", so the build itself stays below it.
-            auto scene = LoadSceneFile(file, registry, overrides,
-                                       [raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
+            auto scene =
+                LoadSceneFile(file, registry, overrides, [raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
             std::lock_guard lock(raw->mutex_);
             raw->scene_ = std::move(scene);
             raw->built_.store(true);

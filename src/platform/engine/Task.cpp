@@ -7,7 +7,7 @@ namespace velmora {
 namespace {
 // Rounding slack when comparing game times that were summed from frame times.
 constexpr double DueSlack = 1e-7;
-}
+}  // namespace
 
 void WaitForSeconds::await_suspend(Task::Handle handle) const {
     handle.promise().scheduler->WaitSeconds(handle, seconds);
@@ -99,9 +99,15 @@ void TaskScheduler::RunPass() {
         // A wait begun in this frame is never due in the same frame's pass.
         if (entry.registeredFrame < frame) {
             switch (entry.kind) {
-                case WaitKind::Frame: due = true; break;
-                case WaitKind::Seconds: due = now + DueSlack >= entry.dueTime; break;
-                case WaitKind::Condition: due = entry.predicate(); break;
+                case WaitKind::Frame:
+                    due = true;
+                    break;
+                case WaitKind::Seconds:
+                    due = now + DueSlack >= entry.dueTime;
+                    break;
+                case WaitKind::Condition:
+                    due = entry.predicate();
+                    break;
             }
         }
         if (due)

@@ -50,9 +50,7 @@ public:
             return {};
         }
         void return_void() {}
-        void unhandled_exception() {
-            state->error = std::current_exception();
-        }
+        void unhandled_exception() { state->error = std::current_exception(); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

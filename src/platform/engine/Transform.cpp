@@ -18,9 +18,7 @@ Vector3 Transform::position() const {
     return parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_);
 }
 
-void Transform::SetPosition(Vector3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-}
+void Transform::SetPosition(Vector3 world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
 
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;

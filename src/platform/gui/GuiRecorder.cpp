@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gui/Utf8Text.h"
 #include "platform/gui/TextFieldInput.h"
+#include "platform/gui/Utf8Text.h"
 #include "platform/render/Texture.h"
 
 namespace velmora {

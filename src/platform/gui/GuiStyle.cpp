@@ -2,10 +2,9 @@
 
 #include <array>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/engine/Resources.h"
 
@@ -90,11 +89,16 @@ GuiStyle GuiStyle::FromJson(const nlohmann::json& json) {
             if (!value.is_object()) throw std::invalid_argument("style member \"padding\": expected an object");
             for (const auto& [side, amount] : value.items()) {
                 int pixels = ReadInt(amount, "padding");
-                if (side == "left") style.padding.left = pixels;
-                else if (side == "right") style.padding.right = pixels;
-                else if (side == "top") style.padding.top = pixels;
-                else if (side == "bottom") style.padding.bottom = pixels;
-                else throw std::invalid_argument("style member \"padding\": unknown side \"" + side + "\"");
+                if (side == "left")
+                    style.padding.left = pixels;
+                else if (side == "right")
+                    style.padding.right = pixels;
+                else if (side == "top")
+                    style.padding.top = pixels;
+                else if (side == "bottom")
+                    style.padding.bottom = pixels;
+                else
+                    throw std::invalid_argument("style member \"padding\": unknown side \"" + side + "\"");
             }
         } else if (key == "wordWrap") {
             if (!value.is_boolean()) throw std::invalid_argument("style member \"wordWrap\": expected true or false");

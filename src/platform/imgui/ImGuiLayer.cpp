@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/gui/TextFieldInput.h"
+#include "platform/gui/Utf8Text.h"
 #include "platform/imgui/GlTextureCache.h"
 #include "platform/imgui/ImGuiFontCache.h"
-#include "platform/gui/Utf8Text.h"
-#include "platform/gui/TextFieldInput.h"
 #include "platform/render/Texture.h"
 
 namespace velmora {

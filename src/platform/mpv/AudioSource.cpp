@@ -9,9 +9,8 @@
 namespace velmora {
 
 bool AudioSource::Ensure() {
-    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
-        LogLine("audio: cannot start the player: " + error);
-    });
+    return MpvHandle::EnsureCreated(
+        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("audio: cannot start the player: " + error); });
 }
 
 void AudioSource::OnCreate() {

@@ -17,9 +17,8 @@ std::string FileNameOf(const std::string& resourceName) {
 }  // namespace
 
 bool MusicPlayer::Ensure() {
-    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
-        LogLine("music: cannot start the player: " + error);
-    });
+    return MpvHandle::EnsureCreated(
+        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("music: cannot start the player: " + error); });
 }
 
 void MusicPlayer::Play() {

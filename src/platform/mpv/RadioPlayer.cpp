@@ -37,9 +37,8 @@ bool IsAllowedStreamUrl(std::string_view url) {
 }  // namespace
 
 bool RadioPlayer::Ensure() {
-    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
-        LogLine("radio: cannot start the player: " + error);
-    });
+    return MpvHandle::EnsureCreated(
+        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("radio: cannot start the player: " + error); });
 }
 
 void RadioPlayer::TogglePlayStop() {

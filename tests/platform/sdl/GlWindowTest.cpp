@@ -1,9 +1,7 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <filesystem>
-
 #include <osg/Image>
 #include <osgDB/ReadFile>
 
@@ -49,7 +47,8 @@ TEST(GlWindow, ReadsBackWhatWasDrawnTopRowFirstAndSavesItAsPng) {
 
 TEST(GlWindow, SavePngRefusesAnEmptyPicture) {
     std::string error;
-    EXPECT_FALSE(GlWindow::SavePng(WindowPixels{}, std::filesystem::temp_directory_path() / "velmora-empty.png", &error));
+    EXPECT_FALSE(
+        GlWindow::SavePng(WindowPixels{}, std::filesystem::temp_directory_path() / "velmora-empty.png", &error));
     EXPECT_FALSE(error.empty());
 }
 
