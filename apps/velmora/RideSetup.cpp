@@ -101,8 +101,9 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_option("--seed", options.seed, "Seed of the ride's random draws (direction, start time)");
     command.add_option("--set", options.sets, "Override a scene value: OBJECT.COMPONENT.FIELD=VALUE (repeatable)");
     command.add_flag("--json", options.json, "One JSON object a line");
-    command.add_option("--press", options.presses,
-                       "Press a controller button: BUTTON@SECONDS[+HOLD], BUTTON back or trigger (repeatable)");
+    command.add_option(
+        "--press", options.presses,
+        "Press a controller button: BUTTON@SECONDS[+HOLD], BUTTON back, trigger, up or down (repeatable)");
     command.add_flag("--no-headset", options.noHeadset, "Run as if no headset were present");
     command.add_flag("--confirm-quit", options.confirmQuit, "Answer yes to the quit confirmation (ends the ride)");
     command.add_option("--pause", options.pauses,

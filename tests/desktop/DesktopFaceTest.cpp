@@ -103,6 +103,48 @@ TEST_F(DesktopFaceTest, EscapeIsTheBackButtonAndSetsTheBackButtonFlag) {
     EXPECT_FALSE(CheckOVRBackButton::backButtonFlagForTests());
 }
 
+TEST_F(DesktopFaceTest, ArrowKeysAndShoulderButtonsAreGearUpAndGearDown) {
+    f.EmptyScene();
+    face->runner().Step();
+    DesktopVrRuntime* vr = face->vr();
+    ASSERT_NE(vr, nullptr);
+
+    Key(SDLK_UP, true);
+    Key(SDLK_UP, false);
+    face->runner().Step();
+    EXPECT_TRUE(vr->GetDown(VrButton::GearUp));
+    EXPECT_FALSE(vr->Get(VrButton::GearDown));
+    EXPECT_FALSE(vr->Get(VrButton::Back));
+
+    Key(SDLK_DOWN, true);
+    face->runner().Step();
+    EXPECT_TRUE(vr->GetDown(VrButton::GearDown));
+    EXPECT_FALSE(vr->Get(VrButton::GearUp));
+    Key(SDLK_DOWN, false);
+    face->runner().Step();
+    EXPECT_TRUE(vr->GetUp(VrButton::GearDown));
+
+    const struct {
+        SDL_GameControllerButton button;
+        VrButton gear;
+    } shoulders[] = {{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, VrButton::GearUp},
+                     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, VrButton::GearDown}};
+    for (const auto& shoulder : shoulders) {
+        SDL_Event event{};
+        event.type = SDL_CONTROLLERBUTTONDOWN;
+        event.cbutton.button = static_cast<Uint8>(shoulder.button);
+        event.cbutton.state = SDL_PRESSED;
+        EXPECT_TRUE(vr->HandleEvent(event));
+        face->runner().Step();
+        EXPECT_TRUE(vr->GetDown(shoulder.gear)) << VrButtonName(shoulder.gear);
+        event.type = SDL_CONTROLLERBUTTONUP;
+        event.cbutton.state = SDL_RELEASED;
+        EXPECT_TRUE(vr->HandleEvent(event));
+        face->runner().Step();
+        EXPECT_TRUE(vr->GetUp(shoulder.gear)) << VrButtonName(shoulder.gear);
+    }
+}
+
 TEST_F(DesktopFaceTest, LeftMouseButtonIsTheTriggerWhileHeld) {
     f.EmptyScene();
     face->runner().Step();

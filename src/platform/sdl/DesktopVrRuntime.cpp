@@ -31,7 +31,18 @@ bool DesktopInputSubsystem::RequestRecenter() {
 DesktopVrRuntime::DesktopVrRuntime() : subsystem_(*this) {}
 
 DesktopVrRuntime::Control DesktopVrRuntime::ControlOf(VrButton button) {
-    return button == VrButton::RawRightIndexTrigger ? TriggerControl : BackControl;
+    switch (button) {
+        case VrButton::Back:
+        case VrButton::RawBack:
+            return BackControl;
+        case VrButton::RawRightIndexTrigger:
+            return TriggerControl;
+        case VrButton::GearUp:
+            return GearUpControl;
+        case VrButton::GearDown:
+            return GearDownControl;
+    }
+    return BackControl;
 }
 
 void DesktopVrRuntime::Press(Control control, bool down) {
@@ -53,6 +64,10 @@ bool DesktopVrRuntime::HandleEvent(const SDL_Event& event) {
             }
             if (key == SDLK_ESCAPE) {
                 if (!event.key.repeat) Press(BackControl, down);
+                return true;
+            }
+            if (key == SDLK_UP || key == SDLK_DOWN) {
+                if (!event.key.repeat) Press(key == SDLK_UP ? GearUpControl : GearDownControl, down);
                 return true;
             }
             if (key == SDLK_r && down) {
@@ -93,6 +108,10 @@ bool DesktopVrRuntime::HandleEvent(const SDL_Event& event) {
             }
             if (button == SDL_CONTROLLER_BUTTON_B) {
                 Press(BackControl, down);
+                return true;
+            }
+            if (button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER || button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) {
+                Press(button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER ? GearUpControl : GearDownControl, down);
                 return true;
             }
             if (button == SDL_CONTROLLER_BUTTON_Y && down) {

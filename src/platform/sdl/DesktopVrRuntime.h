@@ -34,7 +34,8 @@ private:
 /// Escape or the gamepad's B button is the Back button (read both as `VrButton::Back` and `VrButton::RawBack`);
 /// the left mouse button or the gamepad's right trigger is the right index trigger. Moving the mouse with the
 /// right button held, or the gamepad's right stick, turns the rider's head (the main camera's local rotation);
-/// R or the gamepad's Y button recentres it onto the bike's heading. A press that goes down and up between two
+/// R or the gamepad's Y button recentres it onto the bike's heading. The Up and Down arrows, or the gamepad's right
+/// and left shoulder buttons, are gear up and gear down. A press that goes down and up between two
 /// frames still counts as down for one frame.
 ///
 /// The quit confirmation is an overlay that the window draws ("Quit the ride?" with Yes and No). While it is
@@ -80,7 +81,7 @@ public:
     void OnSceneActivated(Engine& engine, Scene& scene) override;
 
 private:
-    enum Control { BackControl = 0, TriggerControl = 1, ControlCount = 2 };
+    enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
     static Control ControlOf(VrButton button);
     void Press(Control control, bool down);
     void ApplyHeadTurn(Engine& engine);

@@ -20,7 +20,18 @@ HeadlessVrRuntime::HeadlessVrRuntime(HeadlessVrSettings settings) : settings_(st
 }
 
 HeadlessVrRuntime::Control HeadlessVrRuntime::ControlOf(VrButton button) {
-    return button == VrButton::RawRightIndexTrigger ? TriggerControl : BackControl;
+    switch (button) {
+        case VrButton::Back:
+        case VrButton::RawBack:
+            return BackControl;
+        case VrButton::RawRightIndexTrigger:
+            return TriggerControl;
+        case VrButton::GearUp:
+            return GearUpControl;
+        case VrButton::GearDown:
+            return GearDownControl;
+    }
+    return BackControl;
 }
 
 void HeadlessVrRuntime::SchedulePress(VrButton button, double atSeconds, double holdSeconds) {

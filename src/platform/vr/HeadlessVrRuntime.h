@@ -26,11 +26,11 @@ struct HeadlessVrSettings {
 /// The VR runtime without a headset: a controller driven by a timeline of presses and releases by game time,
 /// and a quit dialog that is recorded and written to the engine's log as the line "quit confirmation shown".
 ///
-/// The controller has two physical controls: the Back button (read both as the mapped `VrButton::Back` and
-/// as `VrButton::RawBack`) and the right index trigger. Every refresh samples the timeline at the game time
-/// of the current frame. A press is down from the first frame at or after `atSeconds` until the first later
-/// frame at or after `atSeconds + holdSeconds`, so a hold of 0 is down for one frame. Without a headset no
-/// controller is active: every button query answers false and there are no input subsystems.
+/// The controller has four physical controls: the Back button (read both as the mapped `VrButton::Back` and
+/// as `VrButton::RawBack`), the right index trigger, and gear up and gear down (the right thumbstick). Every refresh
+/// samples the timeline at the game time of the current frame. A press is down from the first frame at or after
+/// `atSeconds` until the first later frame at or after `atSeconds + holdSeconds`, so a hold of 0 is down for one frame.
+/// Without a headset no controller is active: every button query answers false and there are no input subsystems.
 class HeadlessVrRuntime : public VrRuntime {
 public:
     explicit HeadlessVrRuntime(HeadlessVrSettings settings = {});
@@ -63,7 +63,7 @@ public:
     void OnSceneActivated(Engine& engine, Scene& scene) override;
 
 private:
-    enum Control { BackControl = 0, TriggerControl = 1, ControlCount = 2 };
+    enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
     struct TimelinePress {
         Control control;
         double atSeconds;

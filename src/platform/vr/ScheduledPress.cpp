@@ -22,7 +22,7 @@ std::optional<double> ParseSeconds(std::string_view text) {
 
 [[noreturn]] void Refuse(std::string_view text, const std::string& why) {
     throw std::invalid_argument("bad press \"" + std::string(text) + "\": " + why +
-                                " (expected BUTTON@SECONDS[+HOLD], BUTTON back or trigger, e.g. back@1.5 or "
+                                " (expected BUTTON@SECONDS[+HOLD], BUTTON back, trigger, up or down, e.g. back@1.5 or "
                                 "trigger@3+0.5)");
 }
 
@@ -37,6 +37,10 @@ ScheduledPress ParseScheduledPress(std::string_view text) {
         press.button = VrButton::Back;
     else if (name == "trigger")
         press.button = VrButton::RawRightIndexTrigger;
+    else if (name == "up")
+        press.button = VrButton::GearUp;
+    else if (name == "down")
+        press.button = VrButton::GearDown;
     else
         Refuse(text, "unknown button \"" + std::string(name) + "\"");
 

@@ -14,9 +14,10 @@ struct ScheduledPress {
     double holdSeconds = 0.0;
 };
 
-/// Reads the command-line form `BUTTON@SECONDS[+HOLD]`: BUTTON is `back` (the Back button) or `trigger` (the
-/// right index trigger); SECONDS and HOLD are plain decimal numbers of seconds, 0 or more ("back@1.5",
-/// "trigger@3+0.5"). Throws std::invalid_argument with a message that quotes the text for anything else.
+/// Reads the command-line form `BUTTON@SECONDS[+HOLD]`: BUTTON is `back` (the Back button), `trigger` (the
+/// right index trigger), `up` (one gear harder) or `down` (one gear easier); SECONDS and HOLD are plain decimal numbers
+/// of seconds, 0 or more ("back@1.5", "trigger@3+0.5"). Throws std::invalid_argument with a message that quotes the
+/// text for anything else.
 ScheduledPress ParseScheduledPress(std::string_view text);
 
 }  // namespace velmora

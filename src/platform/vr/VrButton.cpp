@@ -10,6 +10,10 @@ const char* VrButtonName(VrButton button) {
             return "RawBack";
         case VrButton::RawRightIndexTrigger:
             return "RawRightIndexTrigger";
+        case VrButton::GearUp:
+            return "GearUp";
+        case VrButton::GearDown:
+            return "GearDown";
     }
     return "?";
 }

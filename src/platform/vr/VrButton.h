@@ -10,9 +10,13 @@ enum class VrButton {
     RawBack,
     /// The physical right index trigger, read raw.
     RawRightIndexTrigger,
+    /// One gear (resistance level) harder: the right thumbstick pushed up on a headset.
+    GearUp,
+    /// One gear (resistance level) easier: the right thumbstick pushed down on a headset.
+    GearDown,
 };
 
-/// "Back", "RawBack" or "RawRightIndexTrigger".
+/// "Back", "RawBack", "RawRightIndexTrigger", "GearUp" or "GearDown".
 const char* VrButtonName(VrButton button);
 
 }  // namespace velmora

@@ -103,6 +103,19 @@ TEST_F(HeadlessVrRuntimeTest, TheBackButtonAnswersBothAsMappedAndRawButNotAsTheT
     EXPECT_EQ(Count(trigger.samples, &ButtonSample::up), 0);
 }
 
+TEST_F(HeadlessVrRuntimeTest, GearUpAndGearDownAreControlsOfTheirOwn) {
+    auto& back = AddProbe(VrButton::Back);
+    auto& up = AddProbe(VrButton::GearUp);
+    auto& down = AddProbe(VrButton::GearDown);
+    vr.SchedulePress(VrButton::GearUp, 0.2, 0.0);
+    vr.SchedulePress(VrButton::GearDown, 0.4, 0.0);
+    f.RunFor(0.6);
+    EXPECT_EQ(Count(up.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(down.samples, &ButtonSample::down), 1);
+    EXPECT_LT(FirstTime(up.samples, &ButtonSample::down), FirstTime(down.samples, &ButtonSample::down));
+    EXPECT_EQ(Count(back.samples, &ButtonSample::held), 0);
+}
+
 TEST_F(HeadlessVrRuntimeTest, ExtraRefreshesWithinAFrameKeepTheFramesAnswers) {
     auto& probe = AddProbe(VrButton::Back);
     probe.refreshTwice = true;

@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, ScheduledPressGoodTest,
                                          GoodPress{"back@0", VrButton::Back, 0.0, 0.0},
                                          GoodPress{"trigger@3+0.5", VrButton::RawRightIndexTrigger, 3.0, 0.5},
                                          GoodPress{"back@12.25+2", VrButton::Back, 12.25, 2.0},
-                                         GoodPress{"trigger@.8+0", VrButton::RawRightIndexTrigger, 0.8, 0.0}));
+                                         GoodPress{"trigger@.8+0", VrButton::RawRightIndexTrigger, 0.8, 0.0},
+                                         GoodPress{"up@10", VrButton::GearUp, 10.0, 0.0},
+                                         GoodPress{"down@2.5+1", VrButton::GearDown, 2.5, 1.0}));
 
 class ScheduledPressBadTest : public testing::TestWithParam<const char*> {};
 
@@ -51,7 +53,7 @@ TEST_P(ScheduledPressBadTest, RefusesWithAMessageQuotingTheText) {
 INSTANTIATE_TEST_SUITE_P(Texts, ScheduledPressBadTest,
                          testing::Values("", "back", "back@", "@1", "Back@1", "menu@1", "back@-1", "back@1+-0.5",
                                          "back@1+", "back@x", "back@1.5s", "back@1,5", "back@1e3", "back@inf",
-                                         "back@nan", "trigger@1+2+3", "back 1", " back@1"));
+                                         "back@nan", "trigger@1+2+3", "back 1", " back@1", "Up@1", "gearup@1"));
 
 }  // namespace
 }  // namespace velmora
