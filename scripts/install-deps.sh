@@ -10,6 +10,7 @@ packages=(
   libbullet-dev
   libmpv-dev
   libcurl4-openssl-dev
+  libpugixml-dev libgeographiclib-dev
   sox libsox-fmt-base
   libsdl2-dev libopenscenegraph-dev libimgui-dev libgl-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri xdotool

@@ -5,8 +5,26 @@
 
 #include "platform/engine/GizmoSink.h"
 #include "platform/math/Mathf.h"
+#include "route/LocalProjection.h"
 
 namespace velmora {
+
+BigWaypointCircuit::BigWaypointCircuit() = default;
+BigWaypointCircuit::~BigWaypointCircuit() = default;
+
+std::optional<GeographicPosition> BigWaypointCircuit::ToGeographic(Vector3 worldPosition) const {
+    if (!geographicOrigin) return std::nullopt;
+    Vector3 start;
+    if (points_.size() > 1)
+        start = points_[0];
+    else if (!waypointList.items.empty() && waypointList.items[0])
+        start = waypointList.items[0]->position();
+    else
+        return std::nullopt;
+    if (!projection_ || !(projection_->origin() == *geographicOrigin))
+        projection_ = std::make_unique<LocalProjection>(*geographicOrigin);
+    return projection_->ToGeographic(worldPosition - start);
+}
 
 void BigWaypointCircuit::OnCreate() {
     auto& items = waypointList.items;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Transform.h"
+#include "route/GeographicPosition.h"
 #include "route/RoutePoint.h"
 
 namespace velmora {
+
+class LocalProjection;
 
 /// The closed route: a ring of waypoint transforms, closed from the last back to the first, smoothed by a
 /// uniform Catmull-Rom curve (or straight chords). Distances are measured along the chords and wrap
@@ -40,6 +45,10 @@ public:
     float editorVisualisationSubsteps = 15000.0f;
     /// Scene-editable: Catmull-Rom curve (true) or straight chords (false).
     bool smoothRoute = true;
+    /// Where waypoint 0 lies on the earth (for an imported route, its first track point), so that positions
+    /// map back to latitude, longitude and elevation: offsets from waypoint 0 are metres east (x), up (y) and
+    /// north (z), through `LocalProjection`. None for a route that is not on the map.
+    std::optional<GeographicPosition> geographicOrigin;
 
     /// The point of the route at `dist` from waypoint 0 along the chords; any value wraps around the ring.
     Vector3 GetRoutePosition(float dist);
@@ -47,6 +56,13 @@ public:
     RoutePoint GetRoutePoint(float dist);
     /// Sets `direction`; has an effect only before the creation handler runs.
     void setDirection(bool pdirect) { direction = pdirect; }
+
+    /// The place on the earth of a world position, from `geographicOrigin` and waypoint 0's position; none
+    /// without an origin or without a waypoint 0.
+    std::optional<GeographicPosition> ToGeographic(Vector3 worldPosition) const;
+
+    BigWaypointCircuit();
+    ~BigWaypointCircuit() override;
 
     const std::vector<Transform*>& Waypoints() const { return waypointList.items; }
     const std::vector<Transform*>& WaypointsTmp() const { return waypointListTmp.items; }
@@ -75,6 +91,8 @@ private:
     int p0n_ = 0, p1n_ = 0, p2n_ = 0, p3n_ = 0;
     float i_ = 0.0f;
     Vector3 P0_, P1_, P2_, P3_;
+    // Built on the first ToGeographic for the origin it was asked with.
+    mutable std::unique_ptr<LocalProjection> projection_;
 };
 
 }  // namespace velmora

@@ -16,6 +16,32 @@ void RegisterRouteComponents(ComponentRegistry& registry) {
                                                                    {});
                 })
         .Field("smoothRoute", &BigWaypointCircuit::smoothRoute)
+        // {"latitude": degrees, "longitude": degrees, "elevation": metres}, or null for none.
+        .Custom("geographicOrigin",
+                [](BigWaypointCircuit& circuit, const nlohmann::json& value, SceneBuildContext&) {
+                    if (value.is_null()) {
+                        circuit.geographicOrigin.reset();
+                        return;
+                    }
+                    const std::string expected =
+                        "expected {\"latitude\": -90..90, \"longitude\": -180..180, \"elevation\": metres} or null, "
+                        "got ";
+                    if (!value.is_object() || value.size() != 3) throw FieldError(expected + fields::Describe(value));
+                    GeographicPosition origin;
+                    for (auto [key, target] :
+                         {std::pair{"latitude", &origin.latitude}, std::pair{"longitude", &origin.longitude},
+                          std::pair{"elevation", &origin.elevation}}) {
+                        if (!value.contains(key) || !value[key].is_number())
+                            throw FieldError(expected + fields::Describe(value));
+                        *target = value[key].get<double>();
+                    }
+                    if (!IsValidPlace(origin))
+                        throw FieldError("latitude, longitude or elevation out of range (-90..90, -180..180, " +
+                                         std::to_string(static_cast<int>(LowestElevation)) + ".." +
+                                         std::to_string(static_cast<int>(HighestElevation)) + " m), got " +
+                                         fields::Describe(value));
+                    circuit.geographicOrigin = origin;
+                })
         .Field("direction", &BigWaypointCircuit::direction)
         .Field("editorVisualisationSubsteps", &BigWaypointCircuit::editorVisualisationSubsteps);
     using Tracker = BigWaypointProgressTracker;
