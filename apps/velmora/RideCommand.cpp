@@ -10,6 +10,7 @@
 #include "RideSetup.h"
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
+#include "bicycle/GearShift.h"
 #include "platform/engine/Scene.h"
 #include "ride/GameManager.h"
 #include "ride/Target.h"
@@ -26,6 +27,7 @@ struct BikeView {
     BicyclePowerSim* model = nullptr;
     BicycleSplineController* controller = nullptr;
     BigWaypointProgressTracker* tracker = nullptr;
+    GearShift* gears = nullptr;
     Target* laps = nullptr;
 
     void Find(Scene* scene) {
@@ -36,6 +38,7 @@ struct BikeView {
             model = bike->GetComponent<BicyclePowerSim>();
             controller = bike->GetComponent<BicycleSplineController>();
             tracker = bike->GetComponent<BigWaypointProgressTracker>();
+            gears = bike->GetComponent<GearShift>();
         }
         laps = scene->FindComponent<Target>();
     }
@@ -81,7 +84,8 @@ int RunRide(const RideOptions& options) {
                               {"power", view.controller ? view.controller->power : 0.0f},
                               {"grade", view.model->slopeGrade},
                               {"position", {p.x, p.y, p.z}},
-                              {"laps", view.laps ? view.laps->cntLap : 0}};
+                              {"laps", view.laps ? view.laps->cntLap : 0},
+                              {"level", view.controller ? view.controller->speedIndex : 0}};
     };
     auto report = [&](double t) {
         if (!view.riding()) return;
@@ -95,7 +99,8 @@ int RunRide(const RideOptions& options) {
         session.Print("t=" + Fixed(t, 0) + "s  progress=" + number("progress", 1) + "m  speed=" + number("speed", 2) +
                       " " + totals.unit + "  power=" + number("power", 1) + "W  grade=" + number("grade", 2) +
                       "%  position=(" + Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " +
-                      Fixed(p[2].get<double>(), 1) + ")  laps=" + std::to_string(line["laps"].get<int>()));
+                      Fixed(p[2].get<double>(), 1) + ")  laps=" + std::to_string(line["laps"].get<int>()) +
+                      "  level=" + std::to_string(line["level"].get<int>()));
     };
 
     session.runner().SetAfterFrame([&] {
@@ -146,6 +151,15 @@ int RunRide(const RideOptions& options) {
 
     session.Run();
 
+    // Ride time at each level, as the gears counted it (levels never ridden are left out).
+    nlohmann::json levelTimes = nlohmann::json::object();
+    std::string levelText;
+    if (view.gears)
+        for (const auto& [level, seconds] : view.gears->secondsAtLevel()) {
+            levelTimes[std::to_string(level)] = seconds;
+            levelText += (levelText.empty() ? ", time at level " : ", level ") + std::to_string(level) + " " +
+                         Fixed(seconds, 1) + " s";
+        }
     const double average = totals.rideSeconds > 0.0 ? totals.distance / totals.rideSeconds : 0.0;
     const bool mph = totals.unit == "mph";
     const double averageDisplay = mph ? average / 0.44704 : average * 3.6;
@@ -156,12 +170,13 @@ int RunRide(const RideOptions& options) {
                                   {"climbing", totals.climbing},
                                   {"time", totals.rideSeconds},
                                   {"unit", totals.unit},
-                                  {"laps", view.laps ? view.laps->cntLap : 0}};
+                                  {"laps", view.laps ? view.laps->cntLap : 0},
+                                  {"levelTimes", levelTimes}};
         session.Print(nlohmann::json{{"summary", summary}}.dump());
     } else {
         session.Print("summary: distance " + Fixed(totals.distance, 1) + " m, average " + Fixed(averageDisplay, 2) +
                       " " + totals.unit + ", top " + Fixed(totals.topSpeed, 2) + " " + totals.unit + ", climbing " +
-                      Fixed(totals.climbing, 1) + " m, time " + Fixed(totals.rideSeconds, 1) + " s");
+                      Fixed(totals.climbing, 1) + " m, time " + Fixed(totals.rideSeconds, 1) + " s" + levelText);
     }
     return session.exitCode();
 }

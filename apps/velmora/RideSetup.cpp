@@ -1,10 +1,13 @@
 #include "RideSetup.h"
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "bicycle/BicyclePowerSim.h"
+#include "bicycle/BicycleSplineController.h"
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/log/CallbackLogSink.h"
@@ -35,6 +38,40 @@ std::optional<ScheduledPause> ParsePause(const std::string& text) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The override that starts the ride at `text`'s level, once the level is known to be in the scene's speed
+// table; an error message otherwise. The scene is built once here (a fraction of a second) so that a wrong
+// level is refused before anything runs, with the table of the scene as the overrides leave it.
+struct Refusal {
+    std::string message;
+    int exitCode;
+};
+std::optional<Refusal> LevelOverride(const std::string& text, const std::filesystem::path& scene,
+                                     const std::vector<SceneOverride>& overrides, SceneOverride& out) {
+    std::unique_ptr<Scene> built;
+    try {
+        built = LoadSceneFile(scene, AllComponents(), overrides);
+    } catch (const SceneError& error) {
+        return Refusal{error.what(), 1};
+    }
+    auto* controller = built->FindComponent<BicycleSplineController>();
+    auto* model = controller ? controller->GetComponent<BicyclePowerSim>() : nullptr;
+    if (!model)
+        return Refusal{scene.string() + ": --level needs a bike (a BicycleSplineController with a BicyclePowerSim)", 2};
+    const int levels = static_cast<int>(model->maxSpeedArray.size());
+    if (levels == 0) return Refusal{scene.string() + ": the bike's speed table (maxSpeedArray) is empty", 2};
+    int level = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || level < 0 || level >= levels)
+        return Refusal{"--level must be a whole number from 0 to " + std::to_string(levels - 1) +
+                           " (the bike's speed table), got \"" + text + "\"",
+                       2};
+    out.object = controller->gameObject().name();
+    out.component = "BicycleSplineController";
+    out.field = "speedIndex";
+    out.value = level;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,6 +136,8 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_option("--clock", options.clock,
                        "Start of the simulated wall clock, YYYY-MM-DDTHH:MM:SS (default: now)");
     command.add_option("--seed", options.seed, "Seed of the ride's random draws (direction, start time)");
+    command.add_option("--level", options.level,
+                       "Start at this speed level (an index into the bike's speed table, checked against it)");
     command.add_option("--set", options.sets, "Override a scene value: OBJECT.COMPONENT.FIELD=VALUE (repeatable)");
     command.add_flag("--json", options.json, "One JSON object a line");
     command.add_option(
@@ -170,6 +209,14 @@ bool RideSession::Start(const RideOptions& options) {
         } catch (const std::invalid_argument& error) {
             return refuse(error.what(), 2);
         }
+    }
+    if (!options.level.empty()) {
+        auto scene = ResolveScenePath(options.scene.empty() ? RideScene : options.scene);
+        if (scene.empty()) return refuse(options.scene + ": no such scene", 1);
+        SceneOverride level;
+        if (auto refusal = LevelOverride(options.level, scene, overrides, level))
+            return refuse(refusal->message, refusal->exitCode);
+        overrides.push_back(std::move(level));
     }
 
     WindowOptions window;

@@ -28,6 +28,8 @@ struct RideOptions {
     std::string clock;
     std::optional<std::uint32_t> seed;
     std::vector<std::string> sets;
+    /// --level: the speed level to start at, checked against the ride scene's speed table ("" = the scene's).
+    std::string level;
     bool json = false;
     std::vector<std::string> presses;
     bool noHeadset = false;

@@ -2,7 +2,9 @@
 
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
+#include "bicycle/GearShift.h"
 #include "platform/render/Animator.h"
+#include "platform/render/TextMesh3D.h"
 
 namespace velmora {
 
@@ -28,6 +30,9 @@ void RegisterBicycleComponents(ComponentRegistry& registry) {
         .Field("wheelsAnimator", &Controller::wheelsAnimator)
         .Field("power", &Controller::power)
         .Field("speedIndex", &Controller::speedIndex);
+    registry.Register<GearShift>("GearShift")
+        .Field("controller", &GearShift::controller)
+        .Field("label", &GearShift::label);
 }
 
 }  // namespace velmora

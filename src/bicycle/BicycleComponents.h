@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-/// Registers the bicycle's component types (BicyclePowerSim, BicycleSplineController) for scenes.
+/// Registers the bicycle's component types (BicyclePowerSim, BicycleSplineController, GearShift) for scenes.
 void RegisterBicycleComponents(ComponentRegistry& registry);
 
 }  // namespace velmora

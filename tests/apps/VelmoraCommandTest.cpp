@@ -140,6 +140,49 @@ TEST(VelmoraCommand, APauseLeavesTheRideTimerAndTheBackButtonWithConfirmQuitEnds
     EXPECT_EQ(quit.out.find("t=10s"), std::string::npos) << "the ride went on after the quit";
 }
 
+TEST(VelmoraCommand, LevelIsCheckedAgainstTheSpeedTableAndGearPressesShowInTheReportAndSummary) {
+    struct Refused {
+        const char* arguments;
+        const char* range;
+    } refused[] = {
+        {"--level 11", "from 0 to 10"},
+        {"--level -1", "from 0 to 10"},
+        {"--level 2.5", "from 0 to 10"},
+        {"--level five", "from 0 to 10"},
+        // The table as the overrides leave it.
+        {"--set Bike.BicyclePowerSim.maxSpeedArray=[0,10,20] --level 3", "from 0 to 2"},
+    };
+    for (const Refused& r : refused) {
+        ProgramRun run =
+            Velmora(std::string("ride --headless --scene Scenes/main_sceneWrk --duration 1 ") + r.arguments);
+        EXPECT_EQ(run.exitCode, 2) << r.arguments;
+        EXPECT_NE(run.out.find(r.range), std::string::npos) << r.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find("summary"), std::string::npos) << "nothing rode: " << r.arguments;
+    }
+
+    ProgramRun run = Velmora(
+        "ride --headless --scene Scenes/main_sceneWrk --duration 6 --json --seed 2 --clock 2024-05-01T10:00:00 "
+        "--level 7 --press down@3 --press down@3.5 --press up@4");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    std::vector<int> levels;
+    nlohmann::json summary;
+    for (const auto& line : run.lines()) {
+        auto object = nlohmann::json::parse(line);
+        if (object.contains("summary")) summary = object["summary"];
+        if (object.contains("t") && !object.contains("panels")) levels.push_back(object["level"].get<int>());
+    }
+    // Each line after the frame's work: the press at 3 s is already in the line of second 3.
+    EXPECT_EQ(levels, (std::vector<int>{7, 7, 6, 6, 6, 6}));
+    ASSERT_TRUE(summary.contains("levelTimes")) << run.out;
+    const auto& times = summary["levelTimes"];
+    ASSERT_EQ(times.size(), 3u) << times;
+    EXPECT_NEAR(times["7"].get<double>(), 3.0, 0.05);
+    EXPECT_NEAR(times["5"].get<double>(), 0.5, 0.05);
+    EXPECT_NEAR(times["6"].get<double>(), 2.5, 0.05);
+    EXPECT_NEAR(times["5"].get<double>() + times["6"].get<double>() + times["7"].get<double>(),
+                summary["time"].get<double>(), 1e-6);
+}
+
 TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
     ProgramRun run = Velmora(
         "ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bicycle/GearShift.h"
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/mpv/AudioOutput.h"
@@ -199,6 +200,57 @@ TEST(WindowPicture, TheRideFromTheRidersHeadIsNotBlank) {
             variance += (p[0] - mean.r) * (p[0] - mean.r) + (p[1] - mean.g) * (p[1] - mean.g);
         }
     EXPECT_GT(variance / (Width * Height / 4), 50.0);
+}
+
+// Pixels that differ clearly between two pictures, and how many of those are near `colour`.
+struct Changed {
+    int count = 0;
+    int ofColour = 0;
+};
+Changed ChangedPixels(const WindowPixels& with, const WindowPixels& without, const Color& colour) {
+    Changed changed;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const auto* a = with.At(x, y);
+            const auto* b = without.At(x, y);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 60) continue;
+            ++changed.count;
+            if (std::abs(a[0] - colour.r * 255) < 70 && std::abs(a[1] - colour.g * 255) < 70 &&
+                std::abs(a[2] - colour.b * 255) < 70)
+                ++changed.ofColour;
+        }
+    return changed;
+}
+
+TEST(WindowPicture, TheLevelLabelBesideThePanelsShowsAGearChangeAtOnce) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    RideWindow ride(12.0f);
+    auto* label = ride.scene().FindWithTag("Level")->GetComponent<TextMesh3D>();
+    auto* gears = ride.scene().Find("Bike")->GetComponent<GearShift>();
+    ASSERT_NE(gears, nullptr);
+    ASSERT_EQ(label->text, "Level 5\n25 km/h");
+    const std::string text = label->text;
+    auto withAndWithout = [&] {
+        std::pair<WindowPixels, WindowPixels> pictures{ride.Picture(), {}};
+        label->SetText("");
+        pictures.second = ride.Picture();
+        label->SetText(text);
+        return pictures;
+    };
+    // From the rider's own head: the label is in view.
+    const auto [head, headWithout] = withAndWithout();
+    EXPECT_GT(ChangedPixels(head, headWithout, label->color).count, 15) << "the label is where the rider looks";
+
+    // Close up, from the side it faces: drawn in its own colour, and the next picture after a change differs.
+    Transform& t = label->transform();
+    ride.Look(t.position() - t.forward() * (label->characterSize * 6.0f), t.forward());
+    const auto [level5, without] = withAndWithout();
+    const Changed shown = ChangedPixels(level5, without, label->color);
+    EXPECT_GT(shown.count, 100);
+    EXPECT_GT(shown.ofColour, shown.count / 3) << "in its own colour";
+    ASSERT_TRUE(gears->Shift(3));
+    EXPECT_EQ(label->text, "Level 8\n40 km/h");
+    EXPECT_GT(ChangedPixels(ride.Picture(), level5, label->color).count, 20) << "the new level is drawn";
 }
 
 TEST(WindowPicture, StartUpSceneShowsItsPicturesAndGrowingBars) {

@@ -68,6 +68,8 @@ def build():
             component("BicycleSplineController", target="BikeTarget", road="Road",
                       riderAnimator="Rider", wheelsAnimator="Wheels", speedIndex=5),
             component("BoxCollider", center=[0, 0.6, 0], size=[0.6, 1.2, 1.8]),
+            # Gear up and gear down change the controller's level; the label beside the panels shows it.
+            component("GearShift", label="PanelLevel"),
         ],
     })
     # What the window draws of them: the rider pedalling with the rider animator's speed, the bike's frame
@@ -140,6 +142,11 @@ def build():
         objects.append({"name": "Panel" + tag, "parent": "Bike", "tag": tag, "position": position,
                         "layer": "IgnoreRaycast",
                         "components": [component("TextMesh3D", characterSize=0.1)]})
+    # Beside them, the speed level and its limit, in a colour of its own; it is not one of the six panels, so
+    # the panel task leaves it alone.
+    objects.append({"name": "PanelLevel", "parent": "Bike", "tag": "Level", "position": [1.45, 1.75, 2.0],
+                    "layer": "IgnoreRaycast",
+                    "components": [component("TextMesh3D", characterSize=0.1, color=[1.0, 0.85, 0.2, 1])]})
 
     # A boat circling on the lake on its own small circuit, slowing through the far turn, sounding its
     # horn as it passes the jetty.
