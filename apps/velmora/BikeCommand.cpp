@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "bicycle/BicyclePowerSim.h"
+#include "platform/text/SafeJson.h"
 
 namespace velmora::app {
 
@@ -167,7 +168,7 @@ int RunTable(const BikeTableOptions& options) {
                                                {"grade", row.grade},
                                                {"speed", Rounded(row.speed, 1e4)},
                                                {"power", Rounded(row.power, 1e3)}};
-                std::cout << line.dump() << "\n";
+                std::cout << DumpJson(line) << "\n";
             } else {
                 char text[96];
                 std::snprintf(text, sizeof text, "%5d  %7.2f  %10.2f  %7.1f\n", row.level, row.grade, row.speed,

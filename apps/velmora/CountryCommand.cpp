@@ -26,6 +26,7 @@
 #include "platform/render/Screen.h"
 #include "platform/sdl/DesktopFace.h"
 #include "platform/settings/SettingsService.h"
+#include "platform/text/SafeJson.h"
 #include "platform/time/Culture.h"
 #include "platform/time/WallClock.h"
 #include "system/AllComponents.h"
@@ -161,7 +162,8 @@ int RunCountry(const CountryOptions& options) {
             {"success", detection->success},
             {"statusMessage", detection->statusMessage},
         };
-        std::cout << out.dump() << "\n";
+        if (options.save) out["saved"] = detection->success && !detection->saveFailed();
+        std::cout << DumpJson(out) << "\n";
     } else {
         std::cout << "code: " << detection->countryCode << "\n"
                   << "name: " << detection->countryName << "\n"
@@ -176,12 +178,17 @@ int RunCountry(const CountryOptions& options) {
     std::cout << std::flush;
     // The answer is the lookup's; what the screen does while it stays up does not change it.
     const bool located = detection->success;
+    const bool saveFailed = options.save && located && detection->saveFailed();
+    if (saveFailed)
+        std::cerr << "velmora country: the located code was not saved to " << (settingsDir / "settings.json").string()
+                  << "\n";
     if (desktop) {
         // The screen stays up: the user reads it, may type another code, and closes the window.
         const double seconds = options.durationGiven ? std::max(0.0, options.duration - engine.time().timeAsDouble())
                                                      : std::numeric_limits<double>::infinity();
         loop.RunFor(seconds);
     }
+    if (saveFailed) return 3;
     return located ? 0 : 1;
 }
 
@@ -192,8 +199,11 @@ void AddCountryCommand(CLI::App& program, int& exitCode) {
     CLI::App* command = program.add_subcommand(
         "country",
         "Find the user's country (given code, saved code or IP geolocation) on the country screen and "
-        "print it. Exit code 0 when located, 1 when not, 2 on a setup error.");
-    command->add_option("--code", options->code, "Look this two-letter code up instead (\"UK\" is read as GB)");
+        "print it. Exit code 0 when located, 1 when not, 2 on a setup error, 3 when located but --save could not "
+        "write the settings file.");
+    command->add_option("--code", options->code,
+                        "Look this two-letter code up instead (\"UK\" is read as GB; anything but two letters is the "
+                        "unknown country XX)");
     command->add_option(
         "--service", options->service,
         std::string("Address of the IP geolocation service (default ") + CountryDetection::DefaultServiceUrl + ")");

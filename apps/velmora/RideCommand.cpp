@@ -12,6 +12,7 @@
 #include "bicycle/BicycleSplineController.h"
 #include "bicycle/GearShift.h"
 #include "platform/engine/Scene.h"
+#include "platform/text/SafeJson.h"
 #include "ride/GameManager.h"
 #include "ride/Target.h"
 #include "ride/TimeName.h"
@@ -91,7 +92,7 @@ int RunRide(const RideOptions& options) {
         if (!view.riding()) return;
         nlohmann::json line = figures(t);
         if (json) {
-            session.Print(line.dump());
+            session.Print(DumpJson(line));
             return;
         }
         auto number = [&](const char* key, int digits) { return Fixed(line[key].get<double>(), digits); };
@@ -122,7 +123,7 @@ int RunRide(const RideOptions& options) {
                         line["panels"] = panels;
                         line["sky"] = pass.skyTime;
                         line["water"] = std::string(ToString(pass.waterSlot));
-                        session.Print(line.dump());
+                        session.Print(DumpJson(line));
                     } else {
                         std::string text = "panels:";
                         for (const auto& [tag, value] : pass.panels) text += " " + tag + "=[" + value + "]";
@@ -172,7 +173,7 @@ int RunRide(const RideOptions& options) {
                                   {"unit", totals.unit},
                                   {"laps", view.laps ? view.laps->cntLap : 0},
                                   {"levelTimes", levelTimes}};
-        session.Print(nlohmann::json{{"summary", summary}}.dump());
+        session.Print(DumpJson(nlohmann::json{{"summary", summary}}));
     } else {
         session.Print("summary: distance " + Fixed(totals.distance, 1) + " m, average " + Fixed(averageDisplay, 2) +
                       " " + totals.unit + ", top " + Fixed(totals.topSpeed, 2) + " " + totals.unit + ", climbing " +

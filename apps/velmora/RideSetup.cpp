@@ -13,6 +13,7 @@
 #include "platform/log/CallbackLogSink.h"
 #include "platform/mpv/AudioOutput.h"
 #include "platform/sdl/DesktopFace.h"
+#include "platform/text/SafeJson.h"
 #include "platform/vr/HeadlessVrRuntime.h"
 #include "system/AllComponents.h"
 
@@ -233,7 +234,7 @@ bool RideSession::Start(const RideOptions& options) {
 
     log_.AddSink(std::make_shared<CallbackLogSink>([this](std::string_view line) {
         if (json_)
-            Print(nlohmann::json{{"log", std::string(line)}}.dump());
+            Print(DumpJson(nlohmann::json{{"log", std::string(line)}}));
         else
             Print(std::string(line));
     }));

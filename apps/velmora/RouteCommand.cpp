@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/text/SafeJson.h"
 #include "route/BigWaypointCircuit.h"
 #include "system/AllComponents.h"
 
@@ -78,7 +79,7 @@ int RunInfo(const RouteOptions& options) {
                               {"length", length},
                               {"minHeight", low},
                               {"maxHeight", high}};
-        std::cout << out.dump() << "\n";
+        std::cout << DumpJson(out) << "\n";
     } else {
         std::cout << std::fixed << std::setprecision(1);
         std::cout << "scene:     " << route.scene->name() << "\n"
@@ -111,7 +112,7 @@ int RunSample(const RouteOptions& options) {
             nlohmann::json out = {{"dist", d},
                                   {"position", {point.position.x, point.position.y, point.position.z}},
                                   {"direction", {point.direction.x, point.direction.y, point.direction.z}}};
-            std::cout << out.dump() << "\n";
+            std::cout << DumpJson(out) << "\n";
         } else {
             std::ostringstream line;
             line << std::fixed << std::setprecision(3) << d << ' ' << point.position.x << ' ' << point.position.y << ' '

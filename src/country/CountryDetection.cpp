@@ -32,6 +32,10 @@ Task CountryDetection::Locate(std::string useCountryCode, bool loadSavedData) {
     statusMessage.clear();
     done = false;
     success = false;
+    saveFailed_ = false;
+    // Only a code of two ASCII letters is a code; anything else (a path, a control byte, half a character)
+    // is the unknown country, is never saved and cannot reach a file name.
+    if (!countryCode.empty() && !IsCountryCodeShape(countryCode)) countryCode = "XX";
     if (!countryData) countryData = GetComponent<CountryData>();
 
     // 2. A given code: its point and first language from the table.
@@ -70,6 +74,10 @@ bool CountryDetection::LoadSavedCountryCode() {
     if (!settings) return false;
     std::optional<std::string> saved = settings->store().GetString(SettingKey);
     if (!saved) return false;
+    if (!IsCountryCodeShape(*saved)) {
+        engine().log().Warning("CountryDetection: ignoring the saved country code, which is not two letters");
+        return false;
+    }
     countryCode = *saved;
     return true;
 }
@@ -78,11 +86,13 @@ void CountryDetection::SaveCountryCode() {
     auto* settings = engine().GetService<SettingsService>();
     if (!settings) {
         engine().log().Warning("CountryDetection: no settings store, the country code is not saved");
+        saveFailed_ = true;
         return;
     }
+    if (!IsCountryCodeShape(countryCode)) return;
     settings->store().SetString(SettingKey, countryCode);
     // The store warns on its own when the file cannot be written; the lookup's result stands either way.
-    settings->store().Save();
+    saveFailed_ = !settings->store().Save();
 }
 
 bool CountryDetection::LoadData(std::string useCountryCode) {

@@ -68,9 +68,10 @@ public:
     Task Locate();
     /// A lookup of `useCountryCode` with saved data not allowed; finishes when it has finished.
     Task Locate(std::string useCountryCode);
-    /// The lookup itself.
+    /// The lookup itself. A given code that is not two ASCII letters is looked up as "XX", the unknown country.
     Task Locate(std::string useCountryCode, bool loadSavedData);
-    /// Puts the saved code into `countryCode` when saving is on and a code is saved; returns whether it did.
+    /// Puts the saved code into `countryCode` when saving is on and a code is saved; returns whether it did. A
+    /// saved value that is not two ASCII letters is ignored with a warning.
     bool LoadSavedCountryCode();
     /// Fills name, continent, first language and flag for `useCountryCode`; true when that counts as located
     /// (a non-empty code other than "XX" with non-empty name and continent).
@@ -81,10 +82,14 @@ public:
     /// coordinates in `lng` and `lat` (unchanged unless an answer came).
     Task GetCountryCodeViaIP();
 
+    /// Whether the last lookup's code could not be written to the settings file (saving on, file not writable).
+    bool saveFailed() const { return saveFailed_; }
+
     void OnCreate() override;
 
 private:
     void SaveCountryCode();
+    bool saveFailed_ = false;
 };
 
 }  // namespace velmora

@@ -23,12 +23,18 @@ float ReadCoordinate(std::string_view body, std::string_view key, std::size_t va
 
 }  // namespace
 
+bool IsCountryCodeShape(std::string_view code) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return code.size() == 2 && letter(code[0]) && letter(code[1]);
+}
+
 GeolocationAnswer ParseGeolocationAnswer(std::string_view body) {
     GeolocationAnswer answer;
     constexpr std::string_view CodeKey = "countryCode";
     std::size_t codeAt = body.find(CodeKey);
     // 11 characters of key, then quote, colon, quote: the code starts 14 after the key.
-    if (codeAt != std::string_view::npos && codeAt + 14 + 2 <= body.size())
+    if (codeAt != std::string_view::npos && codeAt + 14 + 2 <= body.size() &&
+        IsCountryCodeShape(body.substr(codeAt + 14, 2)))
         answer.countryCode = body.substr(codeAt + 14, 2);
     answer.lng = ReadCoordinate(body, "longitude", 12);
     answer.lat = ReadCoordinate(body, "latitude", 11);

@@ -5,9 +5,14 @@
 
 namespace velmora {
 
+/// Whether `code` has the shape of a country code: exactly two ASCII letters (either case). Only such codes are
+/// looked up, saved or shown; anything else stands for the unknown country "XX".
+bool IsCountryCodeShape(std::string_view code);
+
 /// What the locator takes from an IP geolocation answer.
 struct GeolocationAnswer {
-    /// The two characters of the code as the answer gives them; "XX" when the answer carries no code.
+    /// The two characters of the code as the answer gives them; "XX" when the answer carries no code or its two
+    /// bytes are not two ASCII letters (so the code is always two ASCII letters).
     std::string countryCode = "XX";
     /// Longitude in degrees, east positive; 0 when missing or not a number.
     float lng = 0.0f;

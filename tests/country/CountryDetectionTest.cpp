@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "CountryTestRig.h"
@@ -39,6 +41,13 @@ TEST(CountryDetectionTest, GivenCodesAreCompletedFromTheTable) {
              Case{"XX", "XX", "Unknown", "Unknown", "en", 0, 0, false, "Could not determine Location",
                   "100percent/flags/XX"},
              Case{"IL", "IL", "Israel", "Asia", "he", 34.75f, 31.5f, true, "", "100percent/flags/IL"},
+             // Not two ASCII letters: the unknown country, whatever the bytes.
+             Case{"../../../../../etc/passwd", "XX", "Unknown", "Unknown", "en", 0, 0, false,
+                  "Could not determine Location", "100percent/flags/XX"},
+             Case{"D\xC3", "XX", "Unknown", "Unknown", "en", 0, 0, false, "Could not determine Location",
+                  "100percent/flags/XX"},
+             Case{"DEU", "XX", "Unknown", "Unknown", "en", 0, 0, false, "Could not determine Location",
+                  "100percent/flags/XX"},
          }) {
         CountryRig rig;
         CountryDetection& detection = rig.LocatorScene();
@@ -69,8 +78,8 @@ TEST(CountryDetectionTest, TheFlagComesFromTheDensityFolder) {
     ASSERT_TRUE(detection.flagTexture);
     EXPECT_EQ(detection.flagTexture->resourcePath, "200percent/flags/JP");
     EXPECT_EQ(detection.flagTexture->width, 112);
-    // A code with no flag (and a path that tries to leave the flags) falls back to the unknown country's flag.
-    detection.StartTask(detection.Locate(std::string("..")));
+    // A code with no flag falls back to the unknown country's flag.
+    detection.StartTask(detection.Locate(std::string("ZZ")));
     EXPECT_EQ(FlagOf(detection), "200percent/flags/XX");
     EXPECT_TRUE(detection.success);
 }
@@ -100,6 +109,39 @@ TEST(CountryDetectionTest, WithSavingOnASuccessIsSavedAndTheNextLookupUsesItWith
     EXPECT_EQ(detection.lng, 11.0f);
     EXPECT_EQ(detection.lat, 22.0f);
     EXPECT_EQ(server.RequestCount(), 0);
+}
+
+// A saved value that is not a code (an old version's, or an edited file's) is not used: the service is asked, and
+// the located code replaces it.
+TEST(CountryDetectionTest, ASavedValueThatIsNotACodeIsIgnored) {
+    LoopbackHttpServer server([&](const HttpRequestSeen&) { return Answer(GeoPluginAnswer("FR", "46.2", "2.2")); });
+    CountryRig rig;
+    rig.SaveOnDisk("../../etc/passwd");
+    CountryDetection& detection = rig.LocatorScene(server.Url("/json.gp"));
+    detection.saveCountryCode = true;
+    rig.f.Frame();
+    TaskHandle lookup = detection.StartTask(detection.Locate());
+    ASSERT_TRUE(rig.FramesUntil([&] { return lookup.Done(); }));
+    EXPECT_EQ(detection.countryCode, "FR");
+    EXPECT_EQ(server.RequestCount(), 1);
+    EXPECT_EQ(rig.SavedOnDisk(), "FR");
+    EXPECT_FALSE(detection.saveFailed());
+}
+
+TEST(CountryDetectionTest, AFailedSaveIsReportedAndTheResultStands) {
+    CountryRig rig;
+    CountryDetection& detection = rig.LocatorScene();
+    detection.saveCountryCode = true;
+    rig.f.Frame();
+    // The settings folder is replaced by a regular file: the store cannot write below it.
+    std::filesystem::remove_all(rig.settingsDir.path());
+    { std::ofstream(rig.settingsDir.path()) << "x"; }
+    detection.StartTask(detection.Locate(std::string("JP")));
+    EXPECT_TRUE(detection.done);
+    EXPECT_TRUE(detection.success);
+    EXPECT_EQ(detection.countryName, "Japan");
+    EXPECT_TRUE(detection.saveFailed());
+    std::filesystem::remove(rig.settingsDir.path());
 }
 
 TEST(CountryDetectionTest, ASavedCodeReplacesAGivenOneWhenSavedDataIsAllowed) {
@@ -179,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "DE"},
         ServiceCase{"UnknownCode", Answer(GeoPluginAnswer("ZZ", "1", "2")), "ZZ", "Unknown", 2.0f, 1.0f, true, "ZZ"},
         ServiceCase{"XxFromTheService", Answer(GeoPluginAnswer("XX", "0", "0")), "XX", "Unknown", 0.0f, 0.0f, false,
+                    ""},
+        // A code that is not two letters is never saved (it would be reused for ever without a lookup).
+        ServiceCase{"ControlByteInTheCode", Answer(GeoPluginAnswer(std::string("F\0", 2), "1", "2")), "XX", "Unknown",
+                    2.0f, 1.0f, false, ""},
+        ServiceCase{"HalfACharacter", Answer(GeoPluginAnswer("\xC3\xA9", "1", "2")), "XX", "Unknown", 2.0f, 1.0f, false,
                     ""},
         ServiceCase{"ServerError", Answer("{\"error\":true}", 500), "XX", "Unknown", -7.0f, 9.0f, false, ""},
         ServiceCase{"EmptyBody", Answer(""), "XX", "Unknown", -7.0f, 9.0f, false, ""},

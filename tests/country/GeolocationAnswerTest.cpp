@@ -24,9 +24,22 @@ TEST(GeolocationAnswerTest, ReadsCodeAndCoordinatesFromAPrefixedAnswer) {
     EXPECT_FLOAT_EQ(answer.lat, 52.5196f);
 }
 
+// The code is the two bytes 14 after the key when they are two ASCII letters, and the unknown country otherwise:
+// half of a multi-byte character, a control byte or punctuation would otherwise be saved and shown as a code.
+TEST(GeolocationAnswerTest, ACodeThatIsNotTwoAsciiLettersIsTheUnknownCountry) {
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"countryCode":"",x})", "XX"},         {std::string("{\"countryCode\":\"F\0\"}", 19), "XX"},
+        {"{\"countryCode\":\"\xC3\xA9\"}", "XX"},   // one character, two bytes
+        {"{\"countryCode\":\"D\xC3\xA9\"}", "XX"},  // the cut falls inside a character
+        {R"({"countryCode":"1A"})", "XX"},         {R"({"countryCode":"..",})", "XX"},
+        {R"({"countryCode":"de"})", "de"},         {R"({"countryCode":"Zz"})", "Zz"},
+    };
+    for (const auto& [body, code] : cases) EXPECT_EQ(ParseGeolocationAnswer(body).countryCode, code) << body;
+    EXPECT_TRUE(IsCountryCodeShape("DE"));
+    for (std::string_view bad : {"", "D", "DEU", "D1", "\xC3\xA9", "../"}) EXPECT_FALSE(IsCountryCodeShape(bad)) << bad;
+}
+
 TEST(GeolocationAnswerTest, TakesTheFixedPositionsWhateverIsThere) {
-    // The code is the two characters 14 after the key, also when they are not letters.
-    EXPECT_EQ(ParseGeolocationAnswer(R"({"countryCode":"",x})").countryCode, "\",");
     // The first occurrence of a key wins.
     EXPECT_EQ(ParseGeolocationAnswer(R"({"countryCode":"FR","countryCode":"DE"})").countryCode, "FR");
     // The coordinate text ends one before the first comma: here the quote is missing, so a digit is lost.

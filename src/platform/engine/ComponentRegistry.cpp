@@ -1,9 +1,12 @@
 #include "platform/engine/ComponentRegistry.h"
 
+#include <cfloat>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/engine/Scene.h"
+#include "platform/text/SafeJson.h"
 
 namespace velmora {
 
@@ -31,15 +34,21 @@ std::string TypeNameFor(const std::type_info& info) {
     return found != NameTable().end() ? found->second : std::string("component of the required type");
 }
 
-std::string Describe(const nlohmann::json& value) {
-    std::string text = value.dump();
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
-    return text;
+std::string Describe(const nlohmann::json& value) { return DescribeJson(value, 60); }
+
+double FiniteNumber(const nlohmann::json& value, bool singlePrecision) {
+    const double wide = value.get<double>();
+    // Checked before any conversion: a double beyond the float range has no float (the cast is undefined).
+    if (!std::isfinite(wide) || (singlePrecision && std::fabs(wide) > FLT_MAX))
+        throw FieldError("number " + Describe(value) + " is too large");
+    return wide;
 }
 
-float NumberAt(const nlohmann::json& array, std::size_t index) {
+float NumberAt(const nlohmann::json& array, std::size_t index, const FieldLimits& limits) {
     if (!array[index].is_number()) throw FieldError("expected numbers, got " + Describe(array));
-    return array[index].get<float>();
+    const double wide = FiniteNumber(array[index], true);
+    limits.Check(wide);
+    return static_cast<float>(wide);
 }
 
 }  // namespace fields
@@ -57,11 +66,21 @@ GameObject& SceneBuildContext::FindObject(const std::string& name) const {
 
 void SceneBuildContext::Defer(std::function<void()> resolve) { deferred_.push_back(std::move(resolve)); }
 
+namespace {
+std::string NumberText(double v) { return nlohmann::json(v).dump(); }
+}  // namespace
+
+std::string FieldLimits::Text() const {
+    std::string low = min ? (minExclusive ? "above " : "") + NumberText(*min) : "";
+    std::string high = max ? NumberText(*max) : "";
+    if (min && max) return low + (minExclusive ? " .. " : "..") + high;
+    if (min) return (minExclusive ? "" : "at least ") + low;
+    if (max) return "at most " + high;
+    return "any";
+}
+
 void FieldLimits::Check(double value) const {
-    auto text = [](double v) {
-        nlohmann::json j = v;
-        return j.dump();
-    };
+    auto text = NumberText;
     if (min && (minExclusive ? !(value > *min) : !(value >= *min)))
         throw FieldError("value " + text(value) + " must be " + (minExclusive ? "above " : "at least ") + text(*min));
     if (max && !(value <= *max)) throw FieldError("value " + text(value) + " must be at most " + text(*max));

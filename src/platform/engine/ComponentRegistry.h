@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -44,7 +47,8 @@ private:
     std::vector<std::function<void()>> deferred_;
 };
 
-/// Limits of a numeric field; a value outside them refuses the scene.
+/// Limits of a numeric field; a value outside them refuses the scene. Every numeric field has limits: those it
+/// is registered with, else the default range of its kind (DefaultFor).
 struct FieldLimits {
     std::optional<double> min;
     std::optional<double> max;
@@ -53,12 +57,26 @@ struct FieldLimits {
     static FieldLimits AtLeast(double value) { return {value, std::nullopt, false}; }
     static FieldLimits Above(double value) { return {value, std::nullopt, true}; }
     static FieldLimits Between(double low, double high) { return {low, high, false}; }
+    /// Above `low`, at most `high`.
+    static FieldLimits AboveAtMost(double low, double high) { return {low, high, true}; }
     void Check(double value) const;
+    bool empty() const { return !min && !max; }
+    /// The range as the scene format documents it: "-1000000..1000000", "above 0 .. 100".
+    std::string Text() const;
 };
+
+/// Bounds of the numbers a scene may give a field with no limits of its own: floats (and each coordinate of a
+/// vector or colour) -1e6..1e6, integers -2^31..2^31-1. Tighter limits are given where a field needs them.
+inline constexpr double DefaultNumberLimit = 1.0e6;
 
 namespace fields {
 
+/// The start of the value's JSON text for a message (at most about 60 bytes, never the whole of a large value).
 std::string Describe(const nlohmann::json& value);
+
+/// The number of a JSON value as a double when it is one that a field of type M can hold; FieldError otherwise
+/// (also for integers beyond 2^63 and for numbers outside the range of a 32-bit float).
+double FiniteNumber(const nlohmann::json& value, bool singlePrecision);
 
 template <class M, class Enable = void>
 struct Traits;
@@ -75,6 +93,10 @@ template <class M>
 struct Traits<M, std::enable_if_t<std::is_integral_v<M> && !std::is_same_v<M, bool>>> {
     static void Apply(M& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits& limits) {
         if (!value.is_number_integer()) throw FieldError("expected an integer, got " + Describe(value));
+        // An unsigned JSON integer of 2^63 or more would wrap to a negative one.
+        if (value.is_number_unsigned() &&
+            value.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            throw FieldError("integer " + Describe(value) + " is out of range");
         auto wide = value.get<long long>();
         if (wide < static_cast<long long>(std::numeric_limits<M>::min()) ||
             wide > static_cast<long long>(std::numeric_limits<M>::max()))
@@ -88,7 +110,7 @@ template <class M>
 struct Traits<M, std::enable_if_t<std::is_floating_point_v<M>>> {
     static void Apply(M& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits& limits) {
         if (!value.is_number()) throw FieldError("expected a number, got " + Describe(value));
-        double wide = value.get<double>();
+        double wide = FiniteNumber(value, std::is_same_v<M, float>);
         limits.Check(wide);
         target = static_cast<M>(wide);
     }
@@ -102,31 +124,32 @@ struct Traits<std::string> {
     }
 };
 
-float NumberAt(const nlohmann::json& array, std::size_t index);
+/// Entry `index` of a list of numbers as a float within `limits` (each coordinate of a vector or colour).
+float NumberAt(const nlohmann::json& array, std::size_t index, const FieldLimits& limits = {});
 
 template <>
 struct Traits<Vector3> {
-    static void Apply(Vector3& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits&) {
+    static void Apply(Vector3& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits& limits) {
         if (!value.is_array() || value.size() != 3) throw FieldError("expected [x, y, z], got " + Describe(value));
-        target = {NumberAt(value, 0), NumberAt(value, 1), NumberAt(value, 2)};
+        target = {NumberAt(value, 0, limits), NumberAt(value, 1, limits), NumberAt(value, 2, limits)};
     }
 };
 
 template <>
 struct Traits<Vector2> {
-    static void Apply(Vector2& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits&) {
+    static void Apply(Vector2& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits& limits) {
         if (!value.is_array() || value.size() != 2) throw FieldError("expected [x, y], got " + Describe(value));
-        target = {NumberAt(value, 0), NumberAt(value, 1)};
+        target = {NumberAt(value, 0, limits), NumberAt(value, 1, limits)};
     }
 };
 
 template <>
 struct Traits<Color> {
-    static void Apply(Color& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits&) {
+    static void Apply(Color& target, const nlohmann::json& value, SceneBuildContext&, const FieldLimits& limits) {
         if (!value.is_array() || (value.size() != 3 && value.size() != 4))
             throw FieldError("expected [r, g, b] or [r, g, b, a], got " + Describe(value));
-        target = {NumberAt(value, 0), NumberAt(value, 1), NumberAt(value, 2),
-                  value.size() == 4 ? NumberAt(value, 3) : 1.0f};
+        target = {NumberAt(value, 0, limits), NumberAt(value, 1, limits), NumberAt(value, 2, limits),
+                  value.size() == 4 ? NumberAt(value, 3, limits) : 1.0f};
     }
 };
 
@@ -201,6 +224,32 @@ struct Traits<std::vector<E>> {
     }
 };
 
+/// Whether a field of type M holds numbers (and so has limits), and the limits it has when registered without.
+template <class M>
+struct NumericKind {
+    static constexpr bool value = std::is_arithmetic_v<M> && !std::is_same_v<M, bool>;
+};
+template <>
+struct NumericKind<Vector3> : std::true_type {};
+template <>
+struct NumericKind<Vector2> : std::true_type {};
+template <>
+struct NumericKind<Color> : std::true_type {};
+template <class E>
+struct NumericKind<std::vector<E>> : NumericKind<E> {};
+
+template <class M>
+FieldLimits DefaultLimitsFor() {
+    if constexpr (std::is_integral_v<M>) {
+        return FieldLimits::Between(static_cast<double>(std::max<long long>(std::numeric_limits<M>::min(), INT32_MIN)),
+                                    static_cast<double>(std::min<long long>(std::numeric_limits<M>::max(), INT32_MAX)));
+    } else if constexpr (requires { typename M::value_type; }) {
+        return DefaultLimitsFor<typename M::value_type>();
+    } else {
+        return FieldLimits::Between(-DefaultNumberLimit, DefaultNumberLimit);
+    }
+}
+
 }  // namespace fields
 
 using FieldSetter = std::function<void(Component&, const nlohmann::json&, SceneBuildContext&)>;
@@ -208,6 +257,8 @@ using FieldSetter = std::function<void(Component&, const nlohmann::json&, SceneB
 struct FieldBinding {
     std::string name;
     FieldSetter apply;
+    /// For a field of numbers: the range each number must lie in (checked at load).
+    std::optional<FieldLimits> limits;
 };
 
 /// A registered component type: its name, creation order, scene fields and named methods.
@@ -244,18 +295,28 @@ class ComponentTypeBuilder {
 public:
     explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
 
+    /// A field set from the scene by its type's rules; a field of numbers without `limits` gets its kind's
+    /// default range (fields::DefaultLimitsFor).
     template <class M>
     ComponentTypeBuilder& Field(std::string name, M T::*member, FieldLimits limits = {}) {
-        type_.AddField({std::move(name), [member, limits](Component& c, const nlohmann::json& v, SceneBuildContext& x) {
+        std::optional<FieldLimits> range;
+        if constexpr (fields::NumericKind<M>::value) {
+            if (limits.empty()) limits = fields::DefaultLimitsFor<M>();
+            range = limits;
+        }
+        type_.AddField({std::move(name),
+                        [member, limits](Component& c, const nlohmann::json& v, SceneBuildContext& x) {
                             fields::Traits<M>::Apply(static_cast<T&>(c).*member, v, x, limits);
-                        }});
+                        },
+                        range});
         return *this;
     }
 
     /// An enumeration given by name (or by its number).
     template <class E>
     ComponentTypeBuilder& EnumField(std::string name, E T::*member, std::vector<std::pair<std::string, E>> values) {
-        type_.AddField({std::move(name), [member, values](Component& c, const nlohmann::json& v, SceneBuildContext&) {
+        type_.AddField({std::move(name),
+                        [member, values](Component& c, const nlohmann::json& v, SceneBuildContext&) {
                             E& target = static_cast<T&>(c).*member;
                             for (const auto& [text, value] : values) {
                                 if ((v.is_string() && v.get<std::string>() == text) ||
@@ -267,16 +328,19 @@ public:
                             std::string allowed;
                             for (const auto& entry : values) allowed += (allowed.empty() ? "" : ", ") + entry.first;
                             throw FieldError("expected one of " + allowed + ", got " + fields::Describe(v));
-                        }});
+                        },
+                        std::nullopt});
         return *this;
     }
 
     /// A field with its own conversion.
     ComponentTypeBuilder& Custom(std::string name,
-                                 std::function<void(T&, const nlohmann::json&, SceneBuildContext&)> apply) {
-        type_.AddField({std::move(name), [apply](Component& c, const nlohmann::json& v, SceneBuildContext& x) {
-                            apply(static_cast<T&>(c), v, x);
-                        }});
+                                 std::function<void(T&, const nlohmann::json&, SceneBuildContext&)> apply,
+                                 std::optional<FieldLimits> range = std::nullopt) {
+        type_.AddField(
+            {std::move(name),
+             [apply](Component& c, const nlohmann::json& v, SceneBuildContext& x) { apply(static_cast<T&>(c), v, x); },
+             range});
         return *this;
     }
 

@@ -1,11 +1,14 @@
 #include "platform/engine/SceneLoader.h"
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Resources.h"
+#include "platform/text/SafeJson.h"
+#include "platform/text/ValidUtf8.h"
 
 namespace velmora {
 
@@ -17,6 +20,12 @@ const std::set<std::string> ObjectKeys = {"name",     "tag",      "layer", "acti
                                           "position", "rotation", "scale", "components"};
 const std::set<std::string> SceneKeys = {"name", "description", "objects"};
 
+// Each coordinate of an object's place: positions within 100 km of the origin (beyond, a float's spacing is
+// coarser than a centimetre), angles in degrees, scale factors.
+const FieldLimits PositionLimits = FieldLimits::Between(-ScenePositionLimit, ScenePositionLimit);
+const FieldLimits RotationLimits = FieldLimits::Between(-DefaultNumberLimit, DefaultNumberLimit);
+const FieldLimits ScaleLimits = FieldLimits::Between(-DefaultNumberLimit, DefaultNumberLimit);
+
 struct Where {
     const std::string& file;
     std::string object;
@@ -24,7 +33,7 @@ struct Where {
     std::string field;
 
     [[noreturn]] void Fail(const std::string& what) const {
-        std::string message = file + ":";
+        std::string message = ToValidUtf8(file) + ":";
         if (!object.empty()) message += " object \"" + object + "\",";
         if (!component.empty()) message += " component \"" + component + "\",";
         if (!field.empty()) message += " field \"" + field + "\",";
@@ -50,11 +59,16 @@ int LayerFromJson(const json& value, const Where& where) {
     where.Fail("layer must be a number or a layer name");
 }
 
-Vector3 Vector3FromJson(const json& value, const Where& where) {
+Vector3 Vector3FromJson(const json& value, const Where& where, const FieldLimits& limits) {
     if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
         !value[2].is_number())
         where.Fail("expected [x, y, z], got " + fields::Describe(value));
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+    try {
+        return {fields::NumberAt(value, 0, limits), fields::NumberAt(value, 1, limits),
+                fields::NumberAt(value, 2, limits)};
+    } catch (const FieldError& error) {
+        where.Fail(error.what());
+    }
 }
 
 json ApplyOverrides(json document, const std::vector<SceneOverride>& overrides, const std::string& file) {
@@ -80,19 +94,26 @@ json ApplyOverrides(json document, const std::vector<SceneOverride>& overrides, 
 SceneOverride SceneOverride::Parse(std::string_view text) {
     auto equals = text.find('=');
     if (equals == std::string_view::npos)
-        throw std::invalid_argument("--set expects OBJECT.COMPONENT.FIELD=VALUE, got \"" + std::string(text) + "\"");
+        throw std::invalid_argument("--set expects OBJECT.COMPONENT.FIELD=VALUE, got \"" +
+                                    std::string(CutUtf8(ToValidUtf8(text), 200)) + "\"");
     std::string_view path = text.substr(0, equals);
     std::string_view value = text.substr(equals + 1);
     auto first = path.find('.');
     auto last = path.rfind('.');
     if (first == std::string_view::npos || first == last || first == 0 || last + 1 == path.size())
-        throw std::invalid_argument("--set expects OBJECT.COMPONENT.FIELD=VALUE, got \"" + std::string(text) + "\"");
+        throw std::invalid_argument("--set expects OBJECT.COMPONENT.FIELD=VALUE, got \"" +
+                                    std::string(CutUtf8(ToValidUtf8(text), 200)) + "\"");
     SceneOverride result;
-    result.object = std::string(path.substr(0, first));
-    result.component = std::string(path.substr(first + 1, last - first - 1));
-    result.field = std::string(path.substr(last + 1));
+    // Names and texts from the command line need not be UTF-8; they reach messages and JSON output.
+    result.object = ToValidUtf8(path.substr(0, first));
+    result.component = ToValidUtf8(path.substr(first + 1, last - first - 1));
+    result.field = ToValidUtf8(path.substr(last + 1));
+    if (JsonNestingDepth(value) > MaxJsonDepth)
+        throw std::invalid_argument("--set " + ToValidUtf8(path) + ": the value is nested more than " +
+                                    std::to_string(MaxJsonDepth) + " levels deep");
+    // A value that is not JSON is a text.
     json parsed = json::parse(value, nullptr, false);
-    result.value = parsed.is_discarded() ? json(std::string(value)) : parsed;
+    result.value = parsed.is_discarded() ? json(ToValidUtf8(value)) : parsed;
     return result;
 }
 
@@ -167,10 +188,14 @@ std::unique_ptr<Scene> BuildScene(const json& input, const std::string& sceneNam
                 if (t == &object.transform()) where.Fail("\"parent\" makes a cycle");
             object.transform().SetParent(&parent->transform(), false);
         }
-        if (entry.contains("position")) object.transform().SetLocalPosition(Vector3FromJson(entry["position"], where));
-        if (entry.contains("rotation"))
-            object.transform().SetLocalEulerAngles(Vector3FromJson(entry["rotation"], where));
-        if (entry.contains("scale")) object.transform().SetLocalScale(Vector3FromJson(entry["scale"], where));
+        auto vectorAt = [&](const char* key, const FieldLimits& limits) {
+            Where at = where;
+            at.field = key;
+            return Vector3FromJson(entry[key], at, limits);
+        };
+        if (entry.contains("position")) object.transform().SetLocalPosition(vectorAt("position", PositionLimits));
+        if (entry.contains("rotation")) object.transform().SetLocalEulerAngles(vectorAt("rotation", RotationLimits));
+        if (entry.contains("scale")) object.transform().SetLocalScale(vectorAt("scale", ScaleLimits));
 
         if (!entry.contains("components")) continue;
         if (!entry["components"].is_array()) where.Fail("\"components\" must be a list");
@@ -236,13 +261,10 @@ std::unique_ptr<Scene> LoadSceneFile(const std::filesystem::path& file, const Co
     if (!in) throw SceneError(label + ": cannot open the scene file");
     std::stringstream text;
     text << in.rdbuf();
-    json document;
-    try {
-        document = json::parse(text.str());
-    } catch (const json::parse_error& error) {
-        throw SceneError(label + ": not valid JSON: " + error.what());
-    }
-    return BuildScene(document, file.stem().string(), label, registry, overrides, progress);
+    std::string problem;
+    std::optional<json> document = ParseOutsideJson(text.str(), problem);
+    if (!document) throw SceneError(label + ": not valid JSON: " + problem);
+    return BuildScene(*document, file.stem().string(), label, registry, overrides, progress);
 }
 
 }  // namespace velmora

@@ -21,15 +21,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Largest distance from the origin, in metres, that a scene may place an object at in x, y or z.
+inline constexpr double ScenePositionLimit = 100000.0;
+
 /// One `OBJECT.COMPONENT.FIELD=VALUE` override of a scene value. VALUE is read as JSON when it parses as
-/// JSON, otherwise as a text.
+/// JSON, otherwise as a text (bytes that are not UTF-8 become U+FFFD).
 struct SceneOverride {
     std::string object;
     std::string component;
     std::string field;
     nlohmann::json value;
 
-    /// Throws std::invalid_argument with a message for text not of that form.
+    /// Throws std::invalid_argument with a message for text not of that form, or a value nested deeper than
+    /// MaxJsonDepth.
     static SceneOverride Parse(std::string_view text);
 };
 

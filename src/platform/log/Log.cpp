@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/text/ValidUtf8.h"
+
 namespace velmora {
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
@@ -19,6 +21,11 @@ void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
 }
 
 void Log::Write(std::string_view line) {
+    // Lines carry texts from outside (file names, titles, answers); every sink gets them as valid UTF-8.
+    if (!IsValidUtf8(line)) {
+        Write(ToValidUtf8(line));
+        return;
+    }
     std::lock_guard lock(mutex_);
     // A copy of the list: a sink that adds or removes sinks while writing must not invalidate this loop.
     const auto sinks = sinks_;

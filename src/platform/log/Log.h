@@ -18,7 +18,7 @@ public:
     void AddSink(std::shared_ptr<LogSink> sink);
     /// Removes every occurrence of the sink; unknown sinks are ignored.
     void RemoveSink(const std::shared_ptr<LogSink>& sink);
-    /// Writes one line as given.
+    /// Writes one line as given; bytes that are not UTF-8 become U+FFFD.
     void Write(std::string_view line);
     /// Writes "warning: " followed by the message.
     void Warning(std::string_view message);

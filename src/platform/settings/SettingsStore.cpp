@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/text/SafeJson.h"
+#include "platform/text/ValidUtf8.h"
 
 namespace velmora {
 
@@ -63,8 +68,8 @@ bool SettingsStore::HasKey(const std::string& key) const { return values_.contai
 
 std::optional<std::string> SettingsStore::GetString(const std::string& key) const {
     const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
+    if (found == values_.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
 }
 
 void SettingsStore::SetString(const std::string& key, std::string value) { values_[key] = std::move(value); }
@@ -74,45 +79,105 @@ void SettingsStore::DeleteKey(const std::string& key) { values_.erase(key); }
 const std::filesystem::path& SettingsStore::FilePath() const { return filePath_; }
 
 void SettingsStore::Warn(const std::string& message) const {
+    const std::string line = ToValidUtf8(message);
     if (warn_) {
-        warn_(message);
+        warn_(line);
     } else {
-        std::cerr << message << '\n';
+        std::cerr << line << '\n';
     }
 }
 
 void SettingsStore::Load() {
-    std::error_code error;
-    const auto status = std::filesystem::status(filePath_, error);
-    if (status.type() == std::filesystem::file_type::not_found) return;
-    std::ifstream in(filePath_, std::ios::binary);
-    if (error || !std::filesystem::is_regular_file(status) || !in) {
-        Warn("settings: cannot read " + filePath_.string() + "; starting with empty settings");
-        return;
+    auto unreadable = [this](const std::string& why) {
+        unreadable_ = true;
+        Warn("settings: cannot read " + filePath_.string() + " (" + why +
+             "); starting with empty settings, the file is left as it is");
+    };
+    struct stat info {};
+    if (::stat(filePath_.c_str(), &info) != 0) {
+        // No settings yet (also a link to nothing, whose target the save creates, or a folder that cannot exist).
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        return unreadable(ErrnoText());
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        Warn("settings: cannot read " + filePath_.string() + "; starting with empty settings");
-        return;
+    // Checked before opening: opening a FIFO for reading would wait for a writer.
+    if (!S_ISREG(info.st_mode)) return unreadable("not a regular file");
+    const int fd = ::open(filePath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return unreadable(ErrnoText());
+    // The name may have been replaced by something else between the check and the open.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return unreadable("not a regular file");
     }
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) {
+    if (static_cast<std::size_t>(info.st_size) > MaxFileBytes) {
+        ::close(fd);
+        return unreadable("larger than " + std::to_string(MaxFileBytes) + " bytes");
+    }
+    std::string text;
+    char buffer[65536];
+    bool failed = false;
+    while (text.size() <= MaxFileBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::string readError = failed ? ErrnoText() : std::string();
+    ::close(fd);
+    if (failed) return unreadable(readError);
+    if (text.size() > MaxFileBytes) return unreadable("larger than " + std::to_string(MaxFileBytes) + " bytes");
+
+    std::string problem;
+    std::optional<nlohmann::json> document = ParseOutsideJson(text, problem);
+    if (!document || !document->is_object()) {
         Warn("settings: " + filePath_.string() + " is damaged (not a JSON object); starting with empty settings");
         return;
     }
-    for (const auto& [key, value] : document.items()) {
-        if (value.is_string()) {
-            values_[key] = value.get<std::string>();
-        } else {
-            Warn("settings: ignoring \"" + key + "\" in " + filePath_.string() + ": its value is not a string");
-        }
+    values_ = std::move(*document);
+}
+
+namespace {
+
+// The file a save replaces: the settings file itself, or the final target of the symbolic link(s) it is.
+std::filesystem::path FinalTarget(const std::filesystem::path& file) {
+    std::filesystem::path target = file;
+    std::error_code error;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target, error); ++hop) {
+        std::filesystem::path link = std::filesystem::read_symlink(target, error);
+        if (error) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+// Removes "<name>.tmp-<pid>" files in `folder` whose process no longer runs: what saves that were killed
+// mid-way left behind. A live process's temporary may be a save in progress and stays.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = name + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0 || file.size() == prefix.size() || file.size() > prefix.size() + 10) continue;
+        const std::string digits = file.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long long pid = std::stoll(digits);
+        if (pid == static_cast<long long>(::getpid())) continue;
+        const bool gone = pid <= 0 || pid > 0x7fffffffLL || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        std::error_code ignored;
+        if (gone) std::filesystem::remove(entry.path(), ignored);
     }
 }
 
+}  // namespace
+
 bool SettingsStore::Save() {
+    if (unreadable_) {
+        Warn("settings: not saved: " + filePath_.string() + " could not be read, so it is not replaced");
+        return false;
+    }
     std::string text;
     try {
-        text = nlohmann::json(values_).dump(4) + "\n";
+        text = values_.dump(4) + "\n";
     } catch (const nlohmann::json::exception& exception) {
         // A value that is not valid UTF-8 cannot be written as JSON; keep the old file rather than mangle it.
         Warn(std::string("settings: not saved: ") + exception.what());
@@ -126,15 +191,23 @@ bool SettingsStore::Save() {
         return false;
     }
 
-    const std::filesystem::path temporary =
-        directory_ / (std::string(FileName) + ".tmp-" + std::to_string(static_cast<long>(::getpid())));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A link is written through, so that the link stays and its target gets the new settings.
+    const std::filesystem::path target = FinalTarget(filePath_);
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::string name = target.filename().string();
+    RemoveStaleTemporaries(folder, name);
+    mode_t mode = 0644;
+    if (struct stat info{}; ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) mode = info.st_mode & 07777;
+
+    const std::filesystem::path temporary = folder / (name + ".tmp-" + std::to_string(static_cast<long>(::getpid())));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         Warn("settings: not saved: cannot create " + temporary.string() + ": " + ErrnoText());
         return false;
     }
     // The data must be on disk before the rename makes it the settings file, or a crash could leave it empty.
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const std::string writeError = written ? std::string() : ErrnoText();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -142,15 +215,15 @@ bool SettingsStore::Save() {
         std::filesystem::remove(temporary, error);
         return false;
     }
-    if (::rename(temporary.c_str(), filePath_.c_str()) != 0) {
-        Warn("settings: not saved: cannot replace " + filePath_.string() + ": " + ErrnoText());
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        Warn("settings: not saved: cannot replace " + target.string() + ": " + ErrnoText());
         std::filesystem::remove(temporary, error);
         return false;
     }
     // Makes the rename itself durable; the file is already whole, so a failure here is not an error.
-    if (const int directoryFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directoryFd >= 0) {
-        ::fsync(directoryFd);
-        ::close(directoryFd);
+    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
     }
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/text/SafeJson.h"
+#include "platform/text/ValidUtf8.h"
 #include "support/EngineFixture.h"
 
 namespace velmora {
@@ -140,7 +142,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "cycle"},
         RefusedCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key \"colour\""},
         RefusedCase{"NoObjects", R"({"things": []})", "unknown key"},
-        RefusedCase{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "expected [x, y, z]"}),
+        RefusedCase{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "expected [x, y, z]"},
+        // Numbers beyond a field's range, and beyond what its type holds, are refused rather than made infinite
+        // or wrapped.
+        RefusedCase{"FloatBeyondSinglePrecision",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "speed": 1e39}]}]})",
+                    "field \"speed\": number 1e+39 is too large"},
+        RefusedCase{"FloatBeyondTheDefaultRange",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "speed": -2e6}]}]})",
+                    "field \"speed\": value -2000000.0 must be at least -1000000.0"},
+        RefusedCase{
+            "IntegerOfTwoToTheSixtyThree",
+            R"({"objects": [{"name": "A", "components": [{"type": "Configured", "count": 9223372036854775808}]}]})",
+            "field \"count\": integer 9223372036854775808 is out of range"},
+        RefusedCase{
+            "LargestUnsignedInteger",
+            R"({"objects": [{"name": "A", "components": [{"type": "Configured", "count": 18446744073709551615}]}]})",
+            "field \"count\": integer"},
+        RefusedCase{"VectorCoordinateBeyondFloat",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "offset": [0, 1e39, 0]}]}]})",
+                    "field \"offset\": number 1e+39 is too large"},
+        RefusedCase{"ListEntryBeyondFloat",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Configured", "table": [1, -1e300]}]}]})",
+                    "field \"table\": entry 1: number -1e+300 is too large"},
+        RefusedCase{"PositionFarAway", R"({"objects": [{"name": "A", "position": [0, 0, 2000000]}]})",
+                    "object \"A\", field \"position\": value 2000000.0 must be at most 100000.0"},
+        RefusedCase{"RotationBeyondFloat", R"({"objects": [{"name": "A", "rotation": [1e39, 0, 0]}]})",
+                    "field \"rotation\": number 1e+39 is too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneLoader, RefusesMalformedAndMissingFilesAndOverridesOfMissingObjects) {
@@ -155,6 +183,75 @@ TEST(SceneLoader, RefusesMalformedAndMissingFilesAndOverridesOfMissingObjects) {
         FAIL();
     } catch (const SceneError& error) {
         EXPECT_NE(std::string(error.what()).find("object \"Z\""), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Values nested very deep would make copying, printing or freeing them recurse until the stack runs out: a scene
+// file or a --set value nested past the limit is refused, and a message never prints more than its start.
+TEST(SceneLoader, RefusesDeepNestingAndShowsOnlyTheStartOfALargeValue) {
+    auto dir = std::filesystem::temp_directory_path() / "velmora-scene-nesting-test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "deep.json";
+    std::ofstream(file) << R"({"objects": [{"name": "A", "components": [{"type": "Configured", "label": )"
+                        << Nested(60000) << "}]}]}";
+    try {
+        LoadSceneFile(file, TestRegistry());
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        EXPECT_NE(std::string(error.what()).find("nested more than 64 levels deep"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove_all(dir);
+
+    EXPECT_THROW(SceneOverride::Parse("A.Configured.label=" + Nested(60000)), std::invalid_argument);
+    EXPECT_NO_THROW(SceneOverride::Parse("A.Configured.table=" + Nested(MaxJsonDepth)));
+
+    // Within the limit, but wide: the message carries the start of the value only.
+    nlohmann::json wide = nlohmann::json::array();
+    for (int i = 0; i < 100000; ++i) wide.push_back(Nested(8));
+    try {
+        Build(R"({"objects": [{"name": "A", "components": [{"type": "Configured"}]}]})",
+              {SceneOverride{"A", "Configured", "label", wide}});
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        EXPECT_LT(std::string(error.what()).size(), 200u) << error.what();
+    }
+}
+
+// Bytes that are not UTF-8 from the command line become U+FFFD where they enter, and a cut message never ends
+// inside a character, so that every message can be written as JSON.
+TEST(SceneLoader, TextsThatAreNotUtf8BecomeValidWhereTheyEnter) {
+    SceneOverride text = SceneOverride::Parse("A.Configured.label=caf\xE9 \xC3");
+    EXPECT_EQ(text.value, "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+    try {
+        Build(R"({"objects": [{"name": "A"}]})", {SceneOverride::Parse("\xFF\xFE.Configured.count=1")});
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        EXPECT_TRUE(IsValidUtf8(error.what())) << error.what();
+    }
+    // A long text of two-byte characters, shown cut in the message: the cut falls between characters.
+    std::string accents = "x";
+    for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+    try {
+        Build(R"({"objects": [{"name": "A", "components": [{"type": "Configured"}]}]})",
+              {SceneOverride::Parse("A.Configured.count=\"" + accents + "\"")});
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        EXPECT_TRUE(IsValidUtf8(error.what())) << error.what();
+        EXPECT_NE(std::string(error.what()).find("..."), std::string::npos) << error.what();
+    }
+    // A scene file whose string is not UTF-8: refused by the parser, with a message that is UTF-8.
+    auto dir = std::filesystem::temp_directory_path() / "velmora-scene-utf8-test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "latin1.json";
+    std::ofstream(file) << "{\"objects\": [{\"name\": \"Caf\xE9\"}]}";
+    try {
+        LoadSceneFile(file, TestRegistry());
+        FAIL() << "scene accepted";
+    } catch (const SceneError& error) {
+        EXPECT_TRUE(IsValidUtf8(error.what())) << error.what();
     }
     std::filesystem::remove_all(dir);
 }

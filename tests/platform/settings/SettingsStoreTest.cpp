@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -131,30 +132,111 @@ TEST_F(SettingsStoreTest, DamagedFileWarnsOnceAndStaysUntilSaved) {
     }
 }
 
-TEST_F(SettingsStoreTest, MembersThatAreNotStringsAreSkippedWithAWarning) {
-    WriteFile(directory / "settings.json", R"({"CountryCode": "DE", "Volume": 3, "Nested": {"a": "b"}, "Off": null})");
+TEST_F(SettingsStoreTest, MembersThatAreNotStringsAreKeptAndWrittenBack) {
+    WriteFile(directory / "settings.json",
+              R"({"CountryCode": "DE", "Volume": 3, "Nested": {"a": [1, 2]}, "Off": null})");
     SettingsStore store = Open();
     EXPECT_EQ(store.GetString("CountryCode"), "DE");
-    EXPECT_FALSE(store.HasKey("Volume"));
-    EXPECT_FALSE(store.HasKey("Nested"));
-    EXPECT_FALSE(store.HasKey("Off"));
-    EXPECT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(store.GetString("Volume"), std::nullopt);
+    EXPECT_TRUE(store.HasKey("Nested"));
+    EXPECT_TRUE(warnings.empty());
+
+    store.SetString("CountryCode", "FR");
+    ASSERT_TRUE(store.Save());
+    const auto saved = nlohmann::json::parse(ReadFile(directory / "settings.json"));
+    EXPECT_EQ(saved,
+              nlohmann::json::parse(R"({"CountryCode": "FR", "Volume": 3, "Nested": {"a": [1, 2]}, "Off": null})"));
 }
 
-TEST_F(SettingsStoreTest, LeftoverTemporaryFilesFromAnInterruptedSaveDoNotMatter) {
+// A save killed mid-way leaves its temporary behind; the next save removes those of processes that are gone and
+// leaves a live process's (a save in progress) alone.
+TEST_F(SettingsStoreTest, NextSaveRemovesTemporariesOfKilledSaves) {
     const std::string good = R"({"CountryCode": "DE"})";
     WriteFile(directory / "settings.json", good);
-    WriteFile(directory / TemporaryName(), R"({"CountryCode": "F)");
-    WriteFile(directory / "settings.json.tmp-1", "garbage");
+    const std::string dead = "settings.json.tmp-2147483646";  // above any pid the kernel hands out
+    const std::string alive = "settings.json.tmp-" + std::to_string(static_cast<long>(::getppid()));
+    WriteFile(directory / dead, R"({"CountryCode": "F)");
+    WriteFile(directory / alive, "in progress");
+    WriteFile(directory / "settings.json.tmp-notapid", "other");
 
     SettingsStore store = Open();
     EXPECT_EQ(store.GetString("CountryCode"), "DE");
     EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(fs::exists(directory / dead));  // reading changes nothing
 
     store.SetString("CountryCode", "IT");
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(Open().GetString("CountryCode"), "IT");
     EXPECT_FALSE(fs::exists(directory / TemporaryName()));
+    EXPECT_FALSE(fs::exists(directory / dead));
+    EXPECT_TRUE(fs::exists(directory / alive));
+    EXPECT_TRUE(fs::exists(directory / "settings.json.tmp-notapid"));
+}
+
+// Something that is there but cannot be read is never replaced by a save: the user's settings may be in it.
+TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeverOverwritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+        bool needsNonRoot;
+    };
+    const Case cases[] = {
+        // A FIFO would block an open for reading until a writer comes: the store must not wait for one.
+        {"FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, false},
+        {"folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, false},
+        {"too large",
+         [](const fs::path& file) {
+             WriteFile(file, "{\"a\": \"" + std::string(SettingsStore::MaxFileBytes, 'x') + "\"}");
+         },
+         false},
+        {"no permission",
+         [](const fs::path& file) {
+             WriteFile(file, R"({"CountryCode": "DE"})");
+             fs::permissions(file, fs::perms::none);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;  // root reads through permissions
+        const fs::path dir = directory / c.name;
+        fs::create_directories(dir);
+        const fs::path file = dir / "settings.json";
+        c.make(file);
+        const auto before = fs::symlink_status(file).type();
+        warnings.clear();
+        SettingsStore store = Open(dir);
+        EXPECT_EQ(warnings.size(), 1u);
+        EXPECT_FALSE(store.HasKey("CountryCode"));
+        store.SetString("CountryCode", "FR");
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_NE(ReadFile(file).find("\"a\""), std::string::npos);
+        }
+        std::error_code ignored;
+        fs::permissions(file, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+}
+
+TEST_F(SettingsStoreTest, LinkedSettingsFileIsWrittenThroughToItsTarget) {
+    const fs::path real = directory / "dotfiles" / "velmora-settings.json";
+    fs::create_directories(real.parent_path());
+    WriteFile(real, R"({"CountryCode": "DE"})");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(directory / "config");
+    fs::create_symlink("../dotfiles/velmora-settings.json", directory / "config" / "settings.json");
+
+    SettingsStore store = Open(directory / "config");
+    EXPECT_EQ(store.GetString("CountryCode"), "DE");
+    store.SetString("CountryCode", "PL");
+    ASSERT_TRUE(store.Save());
+    EXPECT_TRUE(fs::is_symlink(directory / "config" / "settings.json"));
+    EXPECT_EQ(Open(directory / "config").GetString("CountryCode"), "PL");
+    EXPECT_NE(ReadFile(real).find("PL"), std::string::npos);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(SettingsStoreTest, SaveCreatesMissingDirectories) {
