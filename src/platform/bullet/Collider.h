@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,8 +65,15 @@ private:
     std::unique_ptr<btCollisionObject> object_;
     bool inBulletWorld_ = false;
     bool addedAsTrigger_ = false;
-    // The world pose last handed to Bullet, so unmoved colliders cost nothing at a sync.
+    // The world pose last handed to Bullet, so unmoved colliders cost nothing at a sync: the transform's
+    // world version when it was last looked at, and the pose then.
     bool synced_ = false;
+    std::uint64_t syncedVersion_ = 0;
+    // Counts the changes that can change what the collider touches (pose, shape, membership of the Bullet
+    // world); the trigger test compares it with the count at its last look, with the active state then.
+    std::uint64_t changes_ = 0;
+    std::uint64_t testedChanges_ = 0;
+    bool testedActive_ = false;
     Vector3 syncedPosition_{};
     Quaternion syncedRotation_{};
     Vector3 syncedScale_{};

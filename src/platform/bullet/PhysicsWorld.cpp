@@ -159,6 +159,7 @@ void PhysicsWorld::Remove(Collider& collider) {
 
 void PhysicsWorld::Insert(Collider& collider) {
     if (collider.inBulletWorld_ || !collider.object_) return;
+    ++collider.changes_;
     collider.addedAsTrigger_ = collider.isTrigger;
     collider.object_->setCollisionFlags(collider.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE
                                                            : btCollisionObject::CF_STATIC_OBJECT);
@@ -175,6 +176,7 @@ void PhysicsWorld::Insert(Collider& collider) {
 
 void PhysicsWorld::Extract(Collider& collider) {
     if (!collider.inBulletWorld_) return;
+    ++collider.changes_;
     world_->removeCollisionObject(collider.object_.get());
     collider.inBulletWorld_ = false;
 }
@@ -192,13 +194,19 @@ void PhysicsWorld::Sync(Collider& collider) {
         return;
     }
     const Transform& transform = collider.transform();
+    Vector3 offset = collider.ShapeOffset();
+    // Nothing on the way to the root has been touched since the last look: the pose is the one in Bullet.
+    if (collider.synced_ && transform.worldVersion() == collider.syncedVersion_ &&
+        Exact(offset, collider.syncedOffset_))
+        return;
+    collider.syncedVersion_ = transform.worldVersion();
     Vector3 position = transform.position();
     Quaternion rotation = transform.rotation();
     Vector3 scale = transform.lossyScale();
-    Vector3 offset = collider.ShapeOffset();
     if (collider.synced_ && Exact(position, collider.syncedPosition_) && Exact(rotation, collider.syncedRotation_) &&
         Exact(scale, collider.syncedScale_) && Exact(offset, collider.syncedOffset_))
         return;
+    ++collider.changes_;
     if (!collider.synced_ || !Exact(scale, collider.syncedScale_))
         collider.shape_->setLocalScaling(ToBullet(collider.ShapeScaling(scale)));
     Vector3 origin = position + rotation * Vector3::Scale(offset, scale);
@@ -212,7 +220,8 @@ void PhysicsWorld::Sync(Collider& collider) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-    for (Collider* collider : std::vector<Collider*>(colliders_)) Sync(*collider);
+    // By index: a rebuild during a sync never adds or removes colliders, but the list is not copied either.
+    for (std::size_t i = 0; i < colliders_.size(); ++i) Sync(*colliders_[i]);
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
@@ -246,30 +255,66 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 directio
     return hit;
 }
 
-std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::FindOverlaps() {
-    std::vector<std::pair<Collider*, Collider*>> pairs;
+bool PhysicsWorld::Touching(Collider& trigger, Collider& other) {
+    const btBroadphaseProxy* a = trigger.object_->getBroadphaseHandle();
+    const btBroadphaseProxy* b = other.object_->getBroadphaseHandle();
+    if (a && b && !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) return false;
+    OverlapCollector collector(trigger.object_.get());
+    world_->contactPairTest(trigger.object_.get(), other.object_.get(), collector);
+    return !collector.found.empty();
+}
+
+void PhysicsWorld::FindOverlaps() {
+    found_.clear();
+    auto add = [this](Collider* trigger, Collider* other) {
+        auto pair = std::minmax(trigger, other);
+        std::pair<Collider*, Collider*> key{pair.first, pair.second};
+        if (std::find(found_.begin(), found_.end(), key) == found_.end()) found_.push_back(key);
+    };
+    auto changed = [](const Collider& collider) {
+        return collider.changes_ != collider.testedChanges_ || !collider.testedActive_;
+    };
     for (Collider* trigger : colliders_) {
         if (!trigger->isTrigger || !trigger->inBulletWorld_ || !trigger->isActiveAndEnabled()) continue;
-        OverlapCollector collector(trigger->object_.get());
-        world_->contactTest(trigger->object_.get(), collector);
-        for (Collider* other : collector.found) {
-            // Colliders of one object do not trigger each other.
+        if (changed(*trigger)) {
+            // The zone itself moved or changed: everything around it is asked again.
+            OverlapCollector collector(trigger->object_.get());
+            world_->contactTest(trigger->object_.get(), collector);
+            for (Collider* other : collector.found) {
+                // Colliders of one object do not trigger each other.
+                if (other == trigger || &other->gameObject() == &trigger->gameObject()) continue;
+                add(trigger, other);
+            }
+            continue;
+        }
+        // An unchanged zone: only the colliders that changed are tested again (the bike, not the ground).
+        for (Collider* other : colliders_) {
             if (other == trigger || &other->gameObject() == &trigger->gameObject()) continue;
-            auto pair = std::minmax(trigger, other);
-            std::pair<Collider*, Collider*> key{pair.first, pair.second};
-            if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
+            if (!other->inBulletWorld_ || !other->isActiveAndEnabled()) continue;
+            if (!changed(*other)) {
+                auto pair = std::minmax(trigger, other);
+                if (std::find(overlaps_.begin(), overlaps_.end(),
+                              std::pair<Collider*, Collider*>{pair.first, pair.second}) != overlaps_.end())
+                    add(trigger, other);
+                continue;
+            }
+            if (Touching(*trigger, *other)) add(trigger, other);
         }
     }
-    return pairs;
+    for (Collider* collider : colliders_) {
+        collider->testedChanges_ = collider->changes_;
+        collider->testedActive_ = collider->inBulletWorld_ && collider->isActiveAndEnabled();
+    }
 }
 
 void PhysicsWorld::AfterFixedStep(Engine& engine) {
     SyncTransforms();
-    std::vector<std::pair<Collider*, Collider*>> now = FindOverlaps();
-    std::vector<std::pair<Collider*, Collider*>> entered;
-    for (const auto& pair : now)
-        if (!overlaps_.count(pair)) entered.push_back(pair);
-    overlaps_ = std::set<std::pair<Collider*, Collider*>>(now.begin(), now.end());
+    FindOverlaps();
+    entered_.clear();
+    for (const auto& pair : found_)
+        if (std::find(overlaps_.begin(), overlaps_.end(), pair) == overlaps_.end()) entered_.push_back(pair);
+    std::swap(overlaps_, found_);
+    if (entered_.empty()) return;
 
     // Delivered once Bullet is done. Objects are only destroyed at the end of the frame, so the colliders
     // of these pairs live through the delivery whatever the handlers do.
@@ -285,6 +330,8 @@ void PhysicsWorld::AfterFixedStep(Engine& engine) {
             }
         }
     };
+    // A copy: a handler may end up in another fixed step's bookkeeping only through the next step.
+    const std::vector<std::pair<Collider*, Collider*>> entered = entered_;
     for (const auto& [a, b] : entered) {
         deliver(a->gameObject(), *b);
         deliver(b->gameObject(), *a);

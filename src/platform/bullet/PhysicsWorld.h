@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -74,15 +73,23 @@ public:
 
 private:
     void Sync(Collider& collider);
-    /// Collider pairs (ordered by address) overlapping now, in detection order.
-    std::vector<std::pair<Collider*, Collider*>> FindOverlaps();
+    /// Collider pairs (ordered by address) overlapping now, in detection order, into `found_`. Only pairs
+    /// with a collider that changed since the last step (moved, rebuilt, (de)activated) are tested again;
+    /// the others keep their answer of the last step.
+    void FindOverlaps();
+    /// Whether the pair touches now (Bullet's contact test of the two, after their bounds overlap).
+    bool Touching(Collider& trigger, Collider& other);
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btCollisionWorld> world_;
     std::vector<Collider*> colliders_;
-    std::set<std::pair<Collider*, Collider*>> overlaps_;
+    /// Pairs overlapping as of the last fixed step, and the working lists of a step (kept to reuse their
+    /// storage: a step allocates nothing once they have grown).
+    std::vector<std::pair<Collider*, Collider*>> overlaps_;
+    std::vector<std::pair<Collider*, Collider*>> found_;
+    std::vector<std::pair<Collider*, Collider*>> entered_;
     bool queriesHitTriggers_ = true;
 };
 

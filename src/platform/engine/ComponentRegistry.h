@@ -264,9 +264,32 @@ struct FieldBinding {
 /// A registered component type: its name, creation order, scene fields and named methods.
 class ComponentType {
 public:
+    /// The frame handlers a type may have its own version of (bits of handlers()).
+    static constexpr unsigned UpdateHandler = 1u, FixedUpdateHandler = 2u, LateUpdateHandler = 4u, GuiHandler = 8u;
+    static constexpr unsigned AllHandlers = 15u;
+
+    /// The handlers that T (or a base between it and Component) declares; the engine calls only those.
+    template <class T>
+    static constexpr unsigned HandlersOf() {
+        unsigned handlers = 0;
+        if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) handlers |= UpdateHandler;
+        if constexpr (!std::is_same_v<decltype(&T::OnFixedUpdate), void (Component::*)()>)
+            handlers |= FixedUpdateHandler;
+        if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) handlers |= LateUpdateHandler;
+        if constexpr (!std::is_same_v<decltype(&T::OnGui), void (Component::*)()>) handlers |= GuiHandler;
+        return handlers;
+    }
+
     ComponentType(std::string name, int creationOrder, std::type_index index,
-                  std::function<std::unique_ptr<Component>()> factory)
-        : name_(std::move(name)), creationOrder_(creationOrder), index_(index), factory_(std::move(factory)) {}
+                  std::function<std::unique_ptr<Component>()> factory, unsigned handlers = AllHandlers)
+        : name_(std::move(name)),
+          creationOrder_(creationOrder),
+          index_(index),
+          factory_(std::move(factory)),
+          handlers_(handlers) {}
+
+    /// The frame handlers of the type (UpdateHandler | ...).
+    unsigned handlers() const { return handlers_; }
 
     const std::string& name() const { return name_; }
     /// Lower numbers are created first within a scene, whatever the scene order.
@@ -285,6 +308,7 @@ private:
     int creationOrder_;
     std::type_index index_;
     std::function<std::unique_ptr<Component>()> factory_;
+    unsigned handlers_;
     std::vector<FieldBinding> fields_;
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods_;
 };
@@ -361,8 +385,9 @@ public:
     template <class T>
     ComponentTypeBuilder<T> Register(std::string name, int creationOrder = 0) {
         static_assert(std::is_base_of_v<Component, T>);
-        auto type = std::make_unique<ComponentType>(std::move(name), creationOrder, std::type_index(typeid(T)),
-                                                    [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
+        auto type = std::make_unique<ComponentType>(
+            std::move(name), creationOrder, std::type_index(typeid(T)),
+            [] { return std::unique_ptr<Component>(std::make_unique<T>()); }, ComponentType::HandlersOf<T>());
         ComponentType& reference = Add(std::move(type));
         return ComponentTypeBuilder<T>(reference);
     }

@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "platform/engine/Component.h"
@@ -21,6 +22,11 @@ Engine::Engine(const ComponentRegistry& registry, Log& log, WallClock& wallClock
       wallClock_(wallClock),
       tasks_(time_, [this](const std::string& message) { log_.Error(message); }),
       scenes_(*this) {}
+
+std::size_t Engine::NextServiceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 Engine::~Engine() {
     tasks_.Clear();
@@ -62,10 +68,13 @@ void Engine::RunFrame(double deltaSeconds) {
         time_.fixedTime_ = time_.nextFixedTime_;
         time_.nextFixedTime_ += Time::FixedDeltaTime;
         time_.inFixedStep_ = true;
-        if (scene)
-            for (Component* component : std::vector<Component*>(scene->components()))
+        if (scene) {
+            // The lists stay valid through the walk, also when a handler adds or removes components.
+            const auto lists = scene->componentLists();
+            for (Component* component : lists->fixedUpdate)
                 if (component->started_ && component->isActiveAndEnabled())
                     Guarded(*component, "fixed step", [&] { component->OnFixedUpdate(); });
+        }
         time_.inFixedStep_ = false;
         for (auto& service : services_) service->AfterFixedStep(*this);
         ++steps;
@@ -73,10 +82,12 @@ void Engine::RunFrame(double deltaSeconds) {
     if (steps == MaxFixedStepsPerFrame) time_.nextFixedTime_ = time_.time_ + Time::FixedDeltaTime;
 
     // 3. Every-frame handlers.
-    if (scene)
-        for (Component* component : std::vector<Component*>(scene->components()))
+    if (scene) {
+        const auto lists = scene->componentLists();
+        for (Component* component : lists->update)
             if (component->started_ && component->isActiveAndEnabled())
                 Guarded(*component, "frame", [&] { component->OnUpdate(); });
+    }
 
     // 4. Tasks waiting a frame or whose wait is due, then delayed calls.
     tasks_.RunPass();
@@ -84,17 +95,20 @@ void Engine::RunFrame(double deltaSeconds) {
 
     // 5. After all per-frame work.
     scene = scenes_.activeScene();
-    if (scene)
-        for (Component* component : std::vector<Component*>(scene->components()))
+    if (scene) {
+        const auto lists = scene->componentLists();
+        for (Component* component : lists->lateUpdate)
             if (component->started_ && component->isActiveAndEnabled())
                 Guarded(*component, "late frame", [&] { component->OnLateUpdate(); });
+    }
 
     // 6. GUI passes, one per GUI event.
     if (gui_ && scene) {
         int events = gui_->BeginFrame();
         for (int event = 0; event < events; ++event) {
             gui_->BeginEvent(event);
-            for (Component* component : std::vector<Component*>(scene->components()))
+            const auto lists = scene->componentLists();
+            for (Component* component : lists->gui)
                 if (component->started_ && component->isActiveAndEnabled())
                     Guarded(*component, "GUI", [&] { component->OnGui(); });
         }
@@ -127,7 +141,8 @@ void Engine::CreateAndStart(Scene& scene) {
             Guarded(*component, "creation", [&] { component->OnCreate(); });
         }
     }
-    for (Component* component : std::vector<Component*>(scene.components())) {
+    const auto lists = scene.componentLists();
+    for (Component* component : lists->all) {
         if (component->created_ && !component->started_ && component->isActiveAndEnabled()) {
             component->started_ = true;
             Guarded(*component, "start", [&] { component->OnStart(); });
@@ -139,7 +154,8 @@ void Engine::SetPaused(bool paused) {
     paused_ = paused;
     Scene* scene = scenes_.activeScene();
     if (!scene) return;
-    for (Component* component : std::vector<Component*>(scene->components()))
+    const auto lists = scene->componentLists();
+    for (Component* component : lists->all)
         if (component->created_ && component->isActiveAndEnabled())
             Guarded(*component, "pause", [&] { component->OnPause(paused); });
 }
@@ -163,6 +179,7 @@ void Engine::InvokeLater(Component& component, const std::string& methodName, fl
 }
 
 void Engine::RunDelayedCalls() {
+    if (delayedCalls_.empty()) return;
     std::vector<DelayedCall> due;
     for (auto it = delayedCalls_.begin(); it != delayedCalls_.end();) {
         if (it->owner.expired()) {
@@ -181,7 +198,8 @@ void Engine::RunDelayedCalls() {
 void Engine::DrawGizmos(GizmoSink& sink, const GameObject* selected) {
     Scene* scene = scenes_.activeScene();
     if (!scene) return;
-    for (Component* component : std::vector<Component*>(scene->components()))
+    const auto lists = scene->componentLists();
+    for (Component* component : lists->all)
         if (component->isActiveAndEnabled())
             Guarded(*component, "gizmos", [&] { component->OnDrawGizmos(sink, selected == &component->gameObject()); });
 }

@@ -46,14 +46,22 @@ public:
     T& AddService(std::unique_ptr<T> service) {
         T& reference = *service;
         services_.push_back(std::move(service));
+        serviceCache_.clear();
         return reference;
     }
-    /// The first service of type T (or derived from it), or null.
+    /// The first service of type T (or derived from it), or null. The answer is remembered per type until
+    /// the next AddService, so asking every frame costs an array look-up, not a search of the services.
     template <class T>
     T* GetService() const {
+        const std::size_t slot = ServiceSlot<T>();
+        if (slot < serviceCache_.size() && serviceCache_[slot].known)
+            return static_cast<T*>(serviceCache_[slot].service);
+        T* found = nullptr;
         for (const auto& service : services_)
-            if (auto* typed = dynamic_cast<T*>(service.get())) return typed;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(service.get()))) break;
+        if (slot >= serviceCache_.size()) serviceCache_.resize(slot + 1);
+        serviceCache_[slot] = {true, found};
+        return found;
     }
     /// The GUI passes' event source; null (the default) runs no GUI passes.
     void SetGuiDriver(GuiDriver* driver) { gui_ = driver; }
@@ -97,6 +105,17 @@ private:
         double dueTime;
         std::uint64_t registeredFrame;
     };
+    struct CachedService {
+        bool known = false;
+        void* service = nullptr;
+    };
+    /// A small number of its own for every type that GetService is asked for.
+    static std::size_t NextServiceSlot();
+    template <class T>
+    static std::size_t ServiceSlot() {
+        static const std::size_t slot = NextServiceSlot();
+        return slot;
+    }
     /// Calls a handler, logging instead of letting an exception leave the frame.
     template <class F>
     void Guarded(Component& component, const char* handler, F&& call);
@@ -109,6 +128,7 @@ private:
     Time time_;
     TaskScheduler tasks_;
     std::vector<std::unique_ptr<EngineService>> services_;
+    mutable std::vector<CachedService> serviceCache_;
     SceneManager scenes_;
     GuiDriver* gui_ = nullptr;
     std::vector<DelayedCall> delayedCalls_;

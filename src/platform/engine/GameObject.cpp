@@ -10,16 +10,19 @@ GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(st
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_.parent();
+    const bool now = active_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.children()) child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     // An object (or subtree) made active has components to create or start at the next frame.
     if (active && !active_ && scene_) scene_->MarkLifecyclePending();
     active_ = active;
+    RefreshActiveInHierarchy();
 }
 
 Component& GameObject::Attach(std::unique_ptr<Component> component) {

@@ -39,9 +39,13 @@ public:
 
     /// Own active flag.
     bool activeSelf() const { return active_; }
-    /// Active, and every ancestor active.
-    bool activeInHierarchy() const;
+    /// Active, and every ancestor active. Kept up to date by SetActive and re-parenting, so asking costs
+    /// no walk up the hierarchy.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
+    /// Recomputes activeInHierarchy for this object and its descendants (after a change of the active flag
+    /// or of the parent).
+    void RefreshActiveInHierarchy();
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -83,6 +87,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = Layers::Default;
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

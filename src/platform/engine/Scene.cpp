@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
 
 namespace velmora {
 
@@ -40,14 +41,26 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
 
 void Scene::Destroy(GameObject& object) { pendingDestroy_.push_back(&object); }
 
-const std::vector<Component*>& Scene::components() {
-    if (componentsDirty_) {
-        components_.clear();
-        for (const auto& object : objects_)
-            for (const auto& component : object->components()) components_.push_back(component.get());
+std::shared_ptr<const Scene::ComponentLists> Scene::componentLists() {
+    if (componentsDirty_ || !lists_) {
+        auto lists = std::make_shared<ComponentLists>();
+        for (const auto& object : objects_) {
+            for (const auto& owned : object->components()) {
+                Component* component = owned.get();
+                lists->all.push_back(component);
+                // A component of an unregistered type may have any handler.
+                const unsigned handlers =
+                    component->type() ? component->type()->handlers() : ComponentType::AllHandlers;
+                if (handlers & ComponentType::UpdateHandler) lists->update.push_back(component);
+                if (handlers & ComponentType::FixedUpdateHandler) lists->fixedUpdate.push_back(component);
+                if (handlers & ComponentType::LateUpdateHandler) lists->lateUpdate.push_back(component);
+                if (handlers & ComponentType::GuiHandler) lists->gui.push_back(component);
+            }
+        }
+        lists_ = std::move(lists);
         componentsDirty_ = false;
     }
-    return components_;
+    return lists_;
 }
 
 void Scene::DestroyPending() {
@@ -70,10 +83,14 @@ void Scene::DestroyAll() {
         for (const auto& object : objects_)
             for (const auto& component : object->components())
                 if (component->created_) component->OnDestroy();
-    // Children first, so that no transform outlives its parent's bookkeeping.
-    for (const auto& object : objects_) object->transform().SetParent(nullptr, false);
+    // The whole scene goes: the parent links are cut first, so that no object's destruction searches its
+    // siblings or updates a subtree that is about to go too.
+    for (const auto& object : objects_) {
+        object->transform().parent_ = nullptr;
+        object->transform().children_.clear();
+    }
     objects_.clear();
-    components_.clear();
+    lists_.reset();
     componentsDirty_ = true;
 }
 

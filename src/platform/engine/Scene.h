@@ -56,8 +56,20 @@ public:
 
     /// Destroys the object and its children at the end of the frame.
     void Destroy(GameObject& object);
+    /// The components of the scene in scene order, as of the last change: all of them, and those whose type
+    /// has each of the frame's handlers (a type without its own OnUpdate is never called for it).
+    struct ComponentLists {
+        std::vector<Component*> all;
+        std::vector<Component*> update;
+        std::vector<Component*> fixedUpdate;
+        std::vector<Component*> lateUpdate;
+        std::vector<Component*> gui;
+    };
+    /// The lists, rebuilt only after a component or object was added or removed. A caller that walks a list
+    /// keeps the returned pointer: a change during the walk builds new lists and leaves these intact.
+    std::shared_ptr<const ComponentLists> componentLists();
     /// Every component in scene order, as of the last change.
-    const std::vector<Component*>& components();
+    const std::vector<Component*>& components() { return componentLists()->all; }
     void MarkComponentsChanged() {
         componentsDirty_ = true;
         lifecyclePending_ = true;
@@ -77,7 +89,7 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pendingDestroy_;
-    std::vector<Component*> components_;
+    std::shared_ptr<const ComponentLists> lists_;
     bool componentsDirty_ = true;
     bool lifecyclePending_ = true;
 };

@@ -2,11 +2,27 @@
 
 #include <algorithm>
 
+#include "platform/engine/GameObject.h"
+
 namespace velmora {
+
+namespace {
+// One counter for every transform, so that a version, once handed out, is never seen again anywhere.
+std::uint64_t nextWorldVersion = 0;
+}  // namespace
+
+void Transform::Moved() {
+    worldVersion_ = ++nextWorldVersion;
+    for (Transform* child : children_) child->Moved();
+}
 
 Transform::~Transform() {
     // Children outlive a destroyed parent only as roots; the scene destroys whole subtrees together.
-    for (Transform* child : children_) child->parent_ = nullptr;
+    for (Transform* child : children_) {
+        child->parent_ = nullptr;
+        child->Moved();
+        child->gameObject().RefreshActiveInHierarchy();
+    }
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -18,7 +34,9 @@ Vector3 Transform::position() const {
     return parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_);
 }
 
-void Transform::SetPosition(Vector3 world) { localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world; }
+void Transform::SetPosition(Vector3 world) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
+}
 
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
@@ -67,6 +85,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
     }
+    Moved();
+    owner_.RefreshActiveInHierarchy();
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/Matrix4x4.h"
@@ -22,11 +23,20 @@ public:
     GameObject& gameObject() const { return owner_; }
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 value) { localPosition_ = value; }
+    void SetLocalPosition(Vector3 value) {
+        localPosition_ = value;
+        Moved();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion value) { localRotation_ = value.Normalized(); }
+    void SetLocalRotation(Quaternion value) {
+        localRotation_ = value.Normalized();
+        Moved();
+    }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 value) { localScale_ = value; }
+    void SetLocalScale(Vector3 value) {
+        localScale_ = value;
+        Moved();
+    }
     /// Local rotation as Euler angles in degrees (z, x, y order), each in 0..360.
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
@@ -65,13 +75,23 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const { return children_.at(static_cast<std::size_t>(index)); }
 
+    /// Changes whenever the world pose may have changed: a local value of this transform or of an
+    /// ancestor was set, or the transform was re-parented. Equal numbers mean an unchanged world pose, so
+    /// a follower (a collider) need not recompute it.
+    std::uint64_t worldVersion() const { return worldVersion_; }
+
 private:
+    friend class Scene;
+    /// Gives this transform and every descendant a new world version.
+    void Moved();
+
     GameObject& owner_;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1.0f, 1.0f, 1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::uint64_t worldVersion_ = 0;
 };
 
 }  // namespace velmora

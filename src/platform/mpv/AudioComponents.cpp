@@ -12,6 +12,7 @@ void RegisterAudioComponents(ComponentRegistry& registry) {
     registry.Register<MusicPlayer>("MusicPlayer")
         .Field("tracks", &MusicPlayer::tracks)
         .Field("loop", &MusicPlayer::loop)
+        .Field("volume", &MusicPlayer::volume, FieldLimits::Between(0.0, 1.0))
         .Method("Play", &MusicPlayer::Play)
         .Method("TogglePause", &MusicPlayer::TogglePause)
         .Method("Stop", &MusicPlayer::Stop);

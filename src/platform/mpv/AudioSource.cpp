@@ -9,8 +9,9 @@
 namespace velmora {
 
 bool AudioSource::Ensure() {
-    return MpvHandle::EnsureCreated(
-        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("audio: cannot start the player: " + error); });
+    return MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
+        LogLine("audio: cannot start the player: " + error + "; sounds stay silent");
+    });
 }
 
 void AudioSource::OnCreate() {
@@ -43,7 +44,13 @@ void AudioSource::Stop() {
 
 void AudioSource::OnUpdate() {
     if (!mpv_) return;
+    // Costs one flag test unless mpv has signalled events.
     mpv_->Poll([this](const MpvEvent& event) {
+        if (event.kind == MpvEvent::Kind::LogMessage) {
+            if (Engine* running = scene().engine())
+                running->log().Warning("audio: mpv " + event.name + ": " + event.text);
+            return;
+        }
         if (event.kind != MpvEvent::Kind::EndFile || event.entryId != entryId_) return;
         if (event.endReason == MpvEvent::EndReason::Error)
             LogLine("audio: cannot play clip \"" + clip + "\": " + event.error);

@@ -2,15 +2,20 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <vector>
 
 #include "platform/mpv/AudioOutput.h"
+#include "platform/mpv/MpvLibrary.h"
 
 namespace velmora {
 
 namespace {
+
+// Set once the library is loaded: every handle exists only after a successful load.
+const MpvLibrary::Functions* mpv = nullptr;
 
 MpvEvent::EndReason ToEndReason(mpv_end_file_reason reason) {
     switch (reason) {
@@ -28,15 +33,23 @@ MpvEvent::EndReason ToEndReason(mpv_end_file_reason reason) {
     return MpvEvent::EndReason::None;
 }
 
+// Called by mpv on one of its own threads whenever its event queue gains something; only a flag is set.
+void OnWakeup(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release); }
+
 }  // namespace
 
+MpvHandle::MpvHandle(Key, mpv_handle* handle) : handle_(handle) {}
+
 std::unique_ptr<MpvHandle> MpvHandle::Create(std::string& error) {
+    const MpvLibrary::Functions* library = MpvLibrary::Get(error);
+    if (!library) return nullptr;
+    mpv = library;
     // libmpv refuses to start unless numbers are read and written in the C form; the program formats its
     // own numbers through its cultures, so nothing else depends on the C library's numeric locale.
     const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
     if (!numeric || std::strcmp(numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
 
-    mpv_handle* raw = mpv_create();
+    mpv_handle* raw = mpv->create();
     if (!raw) {
         error = "mpv_create failed";
         return nullptr;
@@ -60,22 +73,27 @@ std::unique_ptr<MpvHandle> MpvHandle::Create(std::string& error) {
     std::string driver = AudioOutput::DriverName();
     if (!driver.empty()) options.emplace_back("ao", driver);
     for (const auto& [name, value] : options) {
-        int status = mpv_set_option_string(raw, name, value.c_str());
+        int status = mpv->set_option_string(raw, name, value.c_str());
         // Options a build of mpv does not know (osc without Lua) are harmless; everything else must hold.
         if (status < 0 && status != MPV_ERROR_OPTION_NOT_FOUND) {
-            error = std::string("mpv option ") + name + "=" + value + ": " + mpv_error_string(status);
+            error = std::string("mpv option ") + name + "=" + value + ": " + mpv->error_string(status);
             return nullptr;
         }
     }
-    if (int status = mpv_initialize(raw); status < 0) {
-        error = std::string("mpv_initialize: ") + mpv_error_string(status);
+    if (int status = mpv->initialize(raw); status < 0) {
+        error = std::string("mpv_initialize: ") + mpv->error_string(status);
         return nullptr;
     }
+    // mpv's own messages go to the program's log, not the terminal: warnings and worse.
+    mpv->request_log_messages(raw, "warn");
+    mpv->set_wakeup_callback(raw, &OnWakeup, &handle->wakeup_);
     return handle;
 }
 
 MpvHandle::~MpvHandle() {
-    if (handle_) mpv_terminate_destroy(handle_);
+    if (!handle_) return;
+    mpv->set_wakeup_callback(handle_, nullptr, nullptr);
+    mpv->terminate_destroy(handle_);
 }
 
 bool MpvHandle::Command(std::initializer_list<std::string> words) {
@@ -83,13 +101,13 @@ bool MpvHandle::Command(std::initializer_list<std::string> words) {
     args.reserve(words.size() + 1);
     for (const auto& word : words) args.push_back(word.c_str());
     args.push_back(nullptr);
-    return mpv_command(handle_, args.data()) >= 0;
+    return mpv->command(handle_, args.data()) >= 0;
 }
 
 std::optional<std::int64_t> MpvHandle::LoadFile(const std::string& url, const std::string& mode) {
     const char* args[] = {"loadfile", url.c_str(), mode.c_str(), nullptr};
     mpv_node result;
-    if (mpv_command_ret(handle_, args, &result) < 0) return std::nullopt;
+    if (mpv->command_ret(handle_, args, &result) < 0) return std::nullopt;
     std::optional<std::int64_t> id;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
@@ -98,41 +116,76 @@ std::optional<std::int64_t> MpvHandle::LoadFile(const std::string& url, const st
                 id = result.u.list->values[i].u.int64;
         }
     }
-    mpv_free_node_contents(&result);
+    mpv->free_node_contents(&result);
     // Every mpv with this client API returns the id; 0 (never a real id) keeps callers going if one does not.
     return id.value_or(0);
 }
 
 bool MpvHandle::SetProperty(const std::string& name, const std::string& value) {
-    return mpv_set_property_string(handle_, name.c_str(), value.c_str()) >= 0;
+    return mpv->set_property_string(handle_, name.c_str(), value.c_str()) >= 0;
 }
 
 bool MpvHandle::SetFlag(const std::string& name, bool value) {
     int flag = value ? 1 : 0;
-    return mpv_set_property(handle_, name.c_str(), MPV_FORMAT_FLAG, &flag) >= 0;
+    return mpv->set_property(handle_, name.c_str(), MPV_FORMAT_FLAG, &flag) >= 0;
 }
 
 bool MpvHandle::SetDouble(const std::string& name, double value) {
-    return mpv_set_property(handle_, name.c_str(), MPV_FORMAT_DOUBLE, &value) >= 0;
+    return mpv->set_property(handle_, name.c_str(), MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
 std::optional<bool> MpvHandle::GetFlag(const std::string& name) const {
     int flag = 0;
-    if (mpv_get_property(handle_, name.c_str(), MPV_FORMAT_FLAG, &flag) < 0) return std::nullopt;
+    if (mpv->get_property(handle_, name.c_str(), MPV_FORMAT_FLAG, &flag) < 0) return std::nullopt;
     return flag != 0;
 }
 
 std::optional<std::string> MpvHandle::GetString(const std::string& name) const {
-    char* text = mpv_get_property_string(handle_, name.c_str());
+    char* text = mpv->get_property_string(handle_, name.c_str());
     if (!text) return std::nullopt;
     std::string value(text);
-    mpv_free(text);
+    mpv->free(text);
     return value;
 }
 
+MpvHandle::Observed* MpvHandle::FindObserved(const std::string& name) {
+    for (auto& entry : observed_)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+const MpvHandle::Observed* MpvHandle::FindObserved(const std::string& name) const {
+    for (const auto& entry : observed_)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+void MpvHandle::Observe(const std::string& name, bool isFlag) {
+    if (FindObserved(name)) return;
+    observed_.push_back({name, isFlag, std::nullopt, std::nullopt});
+    // The reply number is the entry's place in the list, so a change finds its entry without a name lookup.
+    mpv->observe_property(handle_, observed_.size(), name.c_str(), isFlag ? MPV_FORMAT_FLAG : MPV_FORMAT_STRING);
+}
+
+void MpvHandle::ObserveFlag(const std::string& name) { Observe(name, true); }
+
+void MpvHandle::ObserveString(const std::string& name) { Observe(name, false); }
+
+std::optional<bool> MpvHandle::ObservedFlag(const std::string& name) const {
+    const Observed* entry = FindObserved(name);
+    return entry ? entry->flag : std::nullopt;
+}
+
+std::optional<std::string> MpvHandle::ObservedString(const std::string& name) const {
+    const Observed* entry = FindObserved(name);
+    return entry ? entry->text : std::nullopt;
+}
+
 void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
+    // Cleared before the queue is drained: events that arrive meanwhile set it again for the next frame.
+    if (closed_ || !wakeup_.exchange(false, std::memory_order_acquire)) return;
     while (!closed_) {
-        mpv_event* event = mpv_wait_event(handle_, 0);
+        mpv_event* event = mpv->wait_event(handle_, 0);
         if (!event || event->event_id == MPV_EVENT_NONE) return;
         MpvEvent copy;
         switch (event->event_id) {
@@ -148,13 +201,39 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 if (const auto* end = static_cast<mpv_event_end_file*>(event->data)) {
                     copy.entryId = end->playlist_entry_id;
                     copy.endReason = ToEndReason(end->reason);
-                    if (end->reason == MPV_END_FILE_REASON_ERROR) copy.error = mpv_error_string(end->error);
+                    if (end->reason == MPV_END_FILE_REASON_ERROR) copy.error = mpv->error_string(end->error);
                 }
                 break;
             }
             case MPV_EVENT_PLAYBACK_RESTART:
                 copy.kind = MpvEvent::Kind::PlaybackRestart;
                 break;
+            case MPV_EVENT_PROPERTY_CHANGE: {
+                copy.kind = MpvEvent::Kind::PropertyChange;
+                const auto* property = static_cast<mpv_event_property*>(event->data);
+                const std::uint64_t index = event->reply_userdata;
+                if (!property || index == 0 || index > observed_.size()) break;
+                Observed& entry = observed_[index - 1];
+                copy.name = entry.name;
+                entry.flag.reset();
+                entry.text.reset();
+                if (property->format == MPV_FORMAT_FLAG && property->data)
+                    entry.flag = *static_cast<int*>(property->data) != 0;
+                else if (property->format == MPV_FORMAT_STRING && property->data)
+                    if (const char* text = *static_cast<char**>(property->data)) entry.text = text;
+                break;
+            }
+            case MPV_EVENT_LOG_MESSAGE: {
+                copy.kind = MpvEvent::Kind::LogMessage;
+                if (const auto* message = static_cast<mpv_event_log_message*>(event->data)) {
+                    copy.name = message->prefix ? message->prefix : "";
+                    copy.level = message->level ? message->level : "";
+                    copy.text = message->text ? message->text : "";
+                    while (!copy.text.empty() && (copy.text.back() == '\n' || copy.text.back() == '\r'))
+                        copy.text.pop_back();
+                }
+                break;
+            }
             case MPV_EVENT_SHUTDOWN:
                 // mpv repeats this event for ever; one is enough.
                 copy.kind = MpvEvent::Kind::Shutdown;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct mpv_handle;
 
@@ -13,7 +15,7 @@ namespace velmora {
 
 /// What an mpv event said, copied out of mpv's transient event data.
 struct MpvEvent {
-    enum class Kind { StartFile, FileLoaded, EndFile, PlaybackRestart, Shutdown, Other };
+    enum class Kind { StartFile, FileLoaded, EndFile, PlaybackRestart, PropertyChange, LogMessage, Shutdown, Other };
     /// How a file ended (EndFile only).
     enum class EndReason { None, Eof, Stop, Quit, Error, Redirect };
 
@@ -23,15 +25,26 @@ struct MpvEvent {
     EndReason endReason = EndReason::None;
     /// mpv's text for the failure of an EndFile with reason Error; empty otherwise.
     std::string error;
+    /// PropertyChange: the observed property's name. LogMessage: the part of mpv that wrote it.
+    std::string name;
+    /// LogMessage: the line, without its line break, and mpv's level ("fatal", "error", "warn").
+    std::string text;
+    std::string level;
 };
 
-/// One mpv player instance (libmpv), set up for audio only: no video, no terminal, no key bindings, no
-/// user configuration, no scripts and no youtube-dl; idle when nothing is loaded. The audio output follows
-/// AudioOutput. Every call is made from one thread (the engine's); commands return without waiting for
-/// playback, and Poll never blocks.
+/// One mpv player instance (libmpv, loaded on first use through MpvLibrary), set up for audio only: no
+/// video, no terminal, no key bindings, no user configuration, no scripts and no youtube-dl; idle when
+/// nothing is loaded. The audio output follows AudioOutput. Every call is made from one thread (the
+/// engine's); commands return without waiting for playback.
+///
+/// Frames cost nothing while mpv has nothing to say: mpv wakes the handle through its wakeup callback, and
+/// Poll only drains the event queue after such a wake-up. Properties the players read often are observed:
+/// mpv sends their changes as events, and the handle keeps the last value (ObservedFlag, ObservedString).
+/// mpv's own log (warnings and worse) arrives as LogMessage events.
 class MpvHandle {
 public:
-    /// Creates and initialises a player. Returns null and fills `error` when mpv cannot be set up.
+    /// Creates and initialises a player. Returns null and fills `error` when mpv cannot be set up (also when
+    /// libmpv is missing).
     static std::unique_ptr<MpvHandle> Create(std::string& error);
     /// Creates `slot` on first use. A failure is reported once through `report` and not retried, so a player
     /// without mpv stays silent and stopped rather than trying again at every call. True when `slot` is set.
@@ -52,14 +65,28 @@ public:
     bool SetProperty(const std::string& name, const std::string& value);
     bool SetFlag(const std::string& name, bool value);
     bool SetDouble(const std::string& name, double value);
-    /// Reads a yes/no property; none when it is not available now.
+    /// Reads a yes/no property from mpv now (a call into mpv's core); none when it is not available now.
     std::optional<bool> GetFlag(const std::string& name) const;
-    /// Reads a property as text; none when it is not available now (e.g. media-title with nothing loaded).
+    /// Reads a property as text from mpv now; none when it is not available (e.g. media-title with nothing
+    /// loaded).
     std::optional<std::string> GetString(const std::string& name) const;
 
-    /// Hands every event waiting in mpv's queue to `handler`, then returns; never waits for new ones.
-    /// Stops after a Shutdown event; the handle is closed from then on.
+    /// Asks mpv to send the changes of a yes/no property (and its value now); see ObservedFlag.
+    void ObserveFlag(const std::string& name);
+    /// Asks mpv to send the changes of a property in its text form; see ObservedString.
+    void ObserveString(const std::string& name);
+    /// The last value mpv sent for an observed property: none before the first one arrives, while the
+    /// property is unavailable, and for a property not observed. No call into mpv.
+    std::optional<bool> ObservedFlag(const std::string& name) const;
+    std::optional<std::string> ObservedString(const std::string& name) const;
+
+    /// After mpv has signalled new events: hands every event waiting in mpv's queue to `handler` (property
+    /// changes after the handle has taken the new value), then returns; never waits for new ones, and
+    /// makes no call into mpv when nothing was signalled. Stops after a Shutdown event; the handle is
+    /// closed from then on.
     void Poll(const std::function<void(const MpvEvent&)>& handler);
+    /// mpv has signalled events that Poll has not read yet.
+    bool EventsWaiting() const { return wakeup_.load(); }
     /// mpv's core has shut down (not by this program's request); destroy the handle and make a new one.
     bool Closed() const { return closed_; }
 
@@ -67,14 +94,27 @@ private:
     struct Key {
         explicit Key() = default;
     };
+    struct Observed {
+        std::string name;
+        bool isFlag = false;
+        std::optional<bool> flag;
+        std::optional<std::string> text;
+    };
+    Observed* FindObserved(const std::string& name);
+    const Observed* FindObserved(const std::string& name) const;
+    void Observe(const std::string& name, bool isFlag);
 
 public:
     /// Used by Create only (the key is private); call Create.
-    MpvHandle(Key, mpv_handle* handle) : handle_(handle) {}
+    MpvHandle(Key, mpv_handle* handle);
 
 private:
     mpv_handle* handle_;
     bool closed_ = false;
+    /// Set by mpv's wakeup callback (on one of mpv's threads), cleared by Poll; the callback is removed
+    /// before the handle goes.
+    std::atomic<bool> wakeup_{true};
+    std::vector<Observed> observed_;
 };
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "platform/mpv/MusicPlayer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/engine/Engine.h"
@@ -16,9 +17,36 @@ std::string FileNameOf(const std::string& resourceName) {
 
 }  // namespace
 
+namespace {
+constexpr const char* IdleProperty = "idle-active";
+constexpr const char* TitleProperty = "metadata/by-key/title";
+constexpr const char* FileNameProperty = "filename";
+constexpr const char* PositionProperty = "playlist-pos";
+}  // namespace
+
 bool MusicPlayer::Ensure() {
-    return MpvHandle::EnsureCreated(
-        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("music: cannot start the player: " + error); });
+    if (mpv_) return true;
+    if (!MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
+            LogLine("music: cannot start the player: " + error + "; the music stays silent");
+        }))
+        return false;
+    // What the state queries and the panel read, kept up to date by mpv's change events.
+    mpv_->ObserveFlag(IdleProperty);
+    mpv_->ObserveString(TitleProperty);
+    mpv_->ObserveString(FileNameProperty);
+    mpv_->ObserveString(PositionProperty);
+    ApplyVolume();
+    return true;
+}
+
+void MusicPlayer::SetVolume(float value) {
+    volume = std::clamp(value, 0.0f, 1.0f);
+    ApplyVolume();
+}
+
+void MusicPlayer::ApplyVolume() {
+    // mpv's volume is a percentage.
+    if (mpv_) mpv_->SetDouble("volume", static_cast<double>(std::clamp(volume, 0.0f, 1.0f)) * 100.0);
 }
 
 void MusicPlayer::Play() {
@@ -76,7 +104,7 @@ void MusicPlayer::Stop() {
 bool MusicPlayer::IsPlaying() const {
     if (state_ != State::Playing || !mpv_) return false;
     // Loaded and not idle: mpv leaves idle once the first track is opened.
-    std::optional<bool> idle = mpv_->GetFlag("idle-active");
+    std::optional<bool> idle = mpv_->ObservedFlag(IdleProperty);
     return idle.has_value() && !*idle;
 }
 
@@ -84,10 +112,10 @@ bool MusicPlayer::IsPaused() const { return state_ == State::Paused; }
 
 std::string MusicPlayer::CurrentRecordName() const {
     if (state_ == State::Stopped || !mpv_) return {};
-    if (auto title = mpv_->GetString("metadata/by-key/title"); title && !title->empty()) return *title;
-    if (auto file = mpv_->GetString("filename"); file && !file->empty()) return *file;
+    if (auto title = mpv_->ObservedString(TitleProperty); title && !title->empty()) return *title;
+    if (auto file = mpv_->ObservedString(FileNameProperty); file && !file->empty()) return *file;
     // Still opening the track: name it from the list we loaded.
-    if (auto position = mpv_->GetString("playlist-pos")) {
+    if (auto position = mpv_->ObservedString(PositionProperty)) {
         try {
             std::size_t index = std::stoul(*position);
             if (index < loadedNames_.size()) return FileNameOf(loadedNames_[index]);
@@ -100,17 +128,9 @@ std::string MusicPlayer::CurrentRecordName() const {
 
 void MusicPlayer::OnUpdate() {
     if (!mpv_) return;
+    // Costs one flag test unless mpv has signalled events.
     mpv_->Poll([this](const MpvEvent& event) { HandleEvent(event); });
-    if (mpv_->Closed()) {
-        mpv_.reset();
-        return;
-    }
-    // The list has played out (no loop) or every track failed: mpv is idle again after one of ours started.
-    if (state_ != State::Stopped && started_ && mpv_->GetFlag("idle-active").value_or(false)) {
-        state_ = State::Stopped;
-        started_ = false;
-        LogLine("music: playlist ended");
-    }
+    if (mpv_->Closed()) mpv_.reset();
 }
 
 void MusicPlayer::HandleEvent(const MpvEvent& event) {
@@ -124,6 +144,20 @@ void MusicPlayer::HandleEvent(const MpvEvent& event) {
                 std::string name = index < loadedNames_.size() ? loadedNames_[index] : std::string("a track");
                 LogLine("music: cannot play \"" + name + "\": " + event.error);
             }
+            break;
+        case MpvEvent::Kind::PropertyChange:
+            // The list has played out (no loop) or every track failed: mpv is idle again after one of ours
+            // started.
+            if (event.name == IdleProperty && state_ != State::Stopped && started_ &&
+                mpv_->ObservedFlag(IdleProperty).value_or(false)) {
+                state_ = State::Stopped;
+                started_ = false;
+                LogLine("music: playlist ended");
+            }
+            break;
+        case MpvEvent::Kind::LogMessage:
+            if (Engine* running = scene().engine())
+                running->log().Warning("music: mpv " + event.name + ": " + event.text);
             break;
         case MpvEvent::Kind::Shutdown:
             // Not asked for by this player; a later Play makes a new one.

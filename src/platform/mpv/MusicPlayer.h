@@ -21,6 +21,8 @@ public:
     std::vector<std::string> tracks;
     /// Start the list again after its last track.
     bool loop = true;
+    /// Loudness, 0 (silent) to 1 (the tracks as recorded).
+    float volume = 1.0f;
 
     /// Starts playback from the first track; resumes when paused; does nothing while playing.
     void Play();
@@ -32,6 +34,8 @@ public:
     bool IsPlaying() const;
     /// Playback is paused (a track is loaded or loading, and a pause was asked for).
     bool IsPaused() const;
+    /// Sets `volume` (clamped to 0..1) and applies it to what plays now.
+    void SetVolume(float value);
     /// The title tag of the current track, else its file name without the folder; empty when stopped.
     std::string CurrentRecordName() const;
 
@@ -43,6 +47,7 @@ private:
     /// Creates the mpv player if there is none yet; false (logged once) when mpv cannot be set up.
     bool Ensure();
     void HandleEvent(const MpvEvent& event);
+    void ApplyVolume();
     void LogLine(const std::string& line) const;
 
     std::unique_ptr<MpvHandle> mpv_;

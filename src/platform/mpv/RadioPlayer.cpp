@@ -36,9 +36,21 @@ bool IsAllowedStreamUrl(std::string_view url) {
 
 }  // namespace
 
+namespace {
+constexpr const char* IdleProperty = "idle-active";
+constexpr const char* StationProperty = "metadata/by-key/icy-name";
+}  // namespace
+
 bool RadioPlayer::Ensure() {
-    return MpvHandle::EnsureCreated(
-        mpv_, mpvFailed_, [this](const std::string& error) { LogLine("radio: cannot start the player: " + error); });
+    if (mpv_) return true;
+    if (!MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
+            LogLine("radio: cannot start the player: " + error + "; the radio stays silent");
+        }))
+        return false;
+    // The stream's state and name, kept up to date by mpv's change events.
+    mpv_->ObserveFlag(IdleProperty);
+    mpv_->ObserveString(StationProperty);
+    return true;
 }
 
 void RadioPlayer::TogglePlayStop() {
@@ -72,7 +84,7 @@ void RadioPlayer::Stop() {
 
 bool RadioPlayer::IsPlaying() const {
     if (!connected_ || !mpv_) return false;
-    std::optional<bool> idle = mpv_->GetFlag("idle-active");
+    std::optional<bool> idle = mpv_->ObservedFlag(IdleProperty);
     return idle.has_value() && !*idle;
 }
 
@@ -107,6 +119,7 @@ void RadioPlayer::ScheduleReconnect(const std::string& why) {
 
 void RadioPlayer::OnUpdate() {
     if (mpv_) {
+        // Costs one flag test unless mpv has signalled events.
         mpv_->Poll([this](const MpvEvent& event) { HandleEvent(event); });
         if (mpv_->Closed()) {
             mpv_.reset();
@@ -116,11 +129,18 @@ void RadioPlayer::OnUpdate() {
         }
     }
     if (wantPlaying_ && startAt_ >= 0.0 && Now() >= startAt_) Connect();
-    // The name may arrive or change while the stream plays; once a second is plenty for a panel.
-    if (connected_ && Now() >= nextNameRead_) ReadStationName();
 }
 
 void RadioPlayer::HandleEvent(const MpvEvent& event) {
+    if (event.kind == MpvEvent::Kind::LogMessage) {
+        if (Engine* running = scene().engine()) running->log().Warning("radio: mpv " + event.name + ": " + event.text);
+        return;
+    }
+    // The name may arrive or change while the stream plays.
+    if (event.kind == MpvEvent::Kind::PropertyChange) {
+        if (event.name == StationProperty && connected_) ReadStationName();
+        return;
+    }
     if (event.entryId != 0 && event.entryId != entryId_) return;  // an older stream of ours
     switch (event.kind) {
         case MpvEvent::Kind::FileLoaded:
@@ -153,9 +173,8 @@ void RadioPlayer::HandleEvent(const MpvEvent& event) {
 }
 
 void RadioPlayer::ReadStationName() {
-    nextNameRead_ = Now() + 1.0;
     if (!mpv_) return;
-    if (auto name = mpv_->GetString("metadata/by-key/icy-name"); name && !name->empty()) icyName_ = *name;
+    if (auto name = mpv_->ObservedString(StationProperty); name && !name->empty()) icyName_ = *name;
 }
 
 void RadioPlayer::OnDestroy() {

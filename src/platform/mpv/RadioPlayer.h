@@ -61,7 +61,6 @@ private:
     std::int64_t entryId_ = -1;
     bool connected_ = false;
     double connectedAt_ = 0.0;
-    double nextNameRead_ = 0.0;
     std::string icyName_;
 };
 
