@@ -54,14 +54,17 @@ float NumberAt(const nlohmann::json& array, std::size_t index, const FieldLimits
 }  // namespace fields
 
 GameObject& SceneBuildContext::FindObject(const std::string& name) const {
-    GameObject* found = nullptr;
-    for (const auto& object : scene_.objects()) {
-        if (object->name() != name) continue;
-        if (found) throw FieldError("the object name \"" + name + "\" is not unique");
-        found = object.get();
+    const auto& objects = scene_.objects();
+    // Objects are only added while a scene is built (never renamed or removed), so the index grows.
+    for (; indexed_ < objects.size(); ++indexed_) {
+        GameObject* object = objects[indexed_].get();
+        auto [at, inserted] = index_.try_emplace(object->name(), object);
+        if (!inserted) at->second = nullptr;  // a second object of that name
     }
-    if (!found) throw FieldError("no object named \"" + name + "\"");
-    return *found;
+    auto found = index_.find(name);
+    if (found == index_.end()) throw FieldError("no object named \"" + name + "\"");
+    if (!found->second) throw FieldError("the object name \"" + name + "\" is not unique");
+    return *found->second;
 }
 
 void SceneBuildContext::Defer(std::function<void()> resolve) { deferred_.push_back(std::move(resolve)); }

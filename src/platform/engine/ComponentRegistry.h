@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,9 @@ public:
 class SceneBuildContext {
 public:
     explicit SceneBuildContext(Scene& scene) : scene_(scene) {}
-    /// The one object of the scene with this name; FieldError when there is none or several.
+    /// The one object of the scene with this name; FieldError when there is none or several. Looked up in
+    /// an index of the names (built at the first call, and again after objects were added), so resolving
+    /// every reference of a scene costs time in proportion to its size.
     GameObject& FindObject(const std::string& name) const;
     /// Runs `resolve` after all objects and components exist; its FieldError is reported for this field.
     void Defer(std::function<void()> resolve);
@@ -45,6 +48,9 @@ public:
 private:
     Scene& scene_;
     std::vector<std::function<void()>> deferred_;
+    /// Name -> the object, or null when several objects share the name; for the first `indexed_` objects.
+    mutable std::unordered_map<std::string_view, GameObject*> index_;
+    mutable std::size_t indexed_ = 0;
 };
 
 /// Limits of a numeric field; a value outside them refuses the scene. Every numeric field has limits: those it

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 
@@ -19,16 +20,19 @@ void GlobalInitOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    // Non-zero aborts the transfer: the component is going away.
-    return static_cast<std::atomic<bool>*>(data)->load() ? 1 : 0;
-}
+}  // namespace
 
-/// One HEAD request; true when it answered with `expected` (0: any 2xx).
-bool RunProbe(const std::string& url, long timeoutMs, int expected, std::atomic<bool>& cancel, std::string& detail) {
+/// One HEAD request on a multi handle of its own, driven by the probe thread; true when it answered with
+/// `expected` (0: any 2xx). A cancel wakes the thread's wait at once, and the transfer is dropped without
+/// waiting for a name lookup still in flight (libcurl's quick exit leaves its resolver thread to finish
+/// alone), so a check that goes away never holds up the program.
+bool ConnectivityCheck::RunProbe(Probe& probe, const std::string& url, long timeoutMs, int expected) {
+    std::string& detail = probe.detail;
     CURL* easy = curl_easy_init();
-    if (!easy) {
-        detail = "curl_easy_init failed";
+    CURLM* multi = easy ? curl_multi_init() : nullptr;
+    if (!easy || !multi) {
+        if (easy) curl_easy_cleanup(easy);
+        detail = "cannot set up libcurl";
         return false;
     }
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -38,23 +42,52 @@ bool RunProbe(const std::string& url, long timeoutMs, int expected, std::atomic<
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &cancel);
-    CURLcode code = curl_easy_perform(easy);
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_multi_add_handle(multi, easy);
+    {
+        std::lock_guard lock(probe.mutex);
+        probe.multi = multi;
+    }
+
+    CURLcode code = CURLE_OK;
+    bool finished = false;
+    while (!finished) {
+        if (probe.cancel) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            code = message->data.result;
+            finished = true;
+        }
+        if (finished) break;
+        // Sleeps until a socket is ready, curl's own timer is due, or a cancel wakes it.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    {
+        std::lock_guard lock(probe.mutex);
+        probe.multi = nullptr;
+    }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
     if (code != CURLE_OK) {
-        detail = curl_easy_strerror(code);
+        detail = code == CURLE_ABORTED_BY_CALLBACK ? "given up" : curl_easy_strerror(code);
         return false;
     }
     detail = "status " + std::to_string(status);
     if (expected == 0) return status >= 200 && status < 300;
     return status == expected;
 }
-
-}  // namespace
 
 ConnectivityCheck::ConnectivityCheck() = default;
 
@@ -72,7 +105,7 @@ void ConnectivityCheck::CheckNow() {
     int expected = expectedStatus;
     try {
         thread_ = std::thread([probe, url, timeoutMs, expected] {
-            bool ok = RunProbe(url, timeoutMs, expected, probe->cancel, probe->detail);
+            bool ok = RunProbe(*probe, url, timeoutMs, expected);
             probe->succeeded = ok;
             probe->finished = true;
         });
@@ -114,13 +147,17 @@ void ConnectivityCheck::OnDestroy() {
 }
 
 void ConnectivityCheck::JoinProbe() {
-    if (probe_ && !probe_->finished) probe_->cancel = true;
+    if (probe_ && !probe_->finished) {
+        probe_->cancel = true;
+        std::lock_guard lock(probe_->mutex);
+        if (probe_->multi) curl_multi_wakeup(static_cast<CURLM*>(probe_->multi));
+    }
     if (thread_.joinable()) thread_.join();
 }
 
-double ConnectivityCheck::Now() const {
-    Engine* running = scene().engine();
-    return running ? running->time().timeAsDouble() : 0.0;
+double ConnectivityCheck::Now() {
+    // Real time: a ride that runs faster than real time must not probe the network more often.
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,7 +12,8 @@ namespace velmora {
 
 /// The internet check: asks a probe address (HEAD, no redirects, bounded time) on a background thread
 /// and keeps the last answer, so a frame never waits for the network. Checks when created, again every
-/// `recheckSeconds` of game time, and on request.
+/// `recheckSeconds` of real time (a ride faster than real time probes no more often), and on request.
+/// Going away never waits for the network: a probe in flight, name lookup included, is dropped at once.
 class ConnectivityCheck : public Component {
 public:
     /// The probe; http:// or https:// only. The internet counts as available when it answers with
@@ -22,11 +24,11 @@ public:
     int expectedStatus = 204;
     /// Longest time one probe may take, seconds of real time.
     float timeoutSeconds = 3.0f;
-    /// Game seconds between the end of one probe and the start of the next.
+    /// Seconds of real time between the end of one probe and the start of the next.
     float recheckSeconds = 30.0f;
 
     ConnectivityCheck();
-    /// Waits for a probe still running (it is told to give up first, so this is short).
+    /// Ends a probe still running (it is woken and gives up at once).
     ~ConnectivityCheck() override;
 
     /// The answer of the last finished probe; false until one succeeded.
@@ -49,10 +51,13 @@ private:
         std::atomic<bool> succeeded{false};
         std::atomic<bool> cancel{false};
         std::string detail;  // written by the thread before `finished`, read after it
+        std::mutex mutex;    // guards `multi` between the thread and a cancel that wakes it
+        void* multi = nullptr;
     };
+    static bool RunProbe(Probe& probe, const std::string& url, long timeoutMs, int expected);
     void Collect();
     void JoinProbe();
-    double Now() const;
+    static double Now();
 
     bool available_ = false;
     bool running_ = false;
