@@ -58,16 +58,55 @@ void BigWaypointCircuit::CachePositionsAndDistances() {
         running = running + (positionA - b->position()).Magnitude();
     }
     distancesSorted_ = std::is_sorted(distances_.begin(), distances_.end());
+    BuildBuckets();
+}
+
+void BigWaypointCircuit::BuildBuckets() {
+    bucketStart_.clear();
+    bucketScale_ = 0.0f;
+    lastPoint_ = 0;
+    const float length = distances_.empty() ? 0.0f : distances_.back();
+    if (!distancesSorted_ || !(length > 0.0f) || !std::isfinite(length)) return;
+    // About one bucket per segment: on an even ring a bucket holds one entry, on an uneven one a few.
+    const int buckets = std::max(1, static_cast<int>(distances_.size()) - 1);
+    bucketScale_ = static_cast<float>(buckets) / length;
+    bucketStart_.resize(static_cast<std::size_t>(buckets));
+    std::size_t entry = 0;
+    for (int b = 0; b < buckets; ++b) {
+        const float start = static_cast<float>(b) / bucketScale_;
+        while (entry < distances_.size() && distances_[entry] < start) ++entry;
+        bucketStart_[static_cast<std::size_t>(b)] = static_cast<int>(entry);
+    }
 }
 
 int BigWaypointCircuit::FindSegment(float d) const {
     const int last = static_cast<int>(distances_.size()) - 1;
-    if (distancesSorted_) {
-        auto found = std::lower_bound(distances_.begin(), distances_.end(), d);
-        return std::min(static_cast<int>(found - distances_.begin()), last);
+    const auto at = [this](int k) { return distances_[static_cast<std::size_t>(k)]; };
+    if (!distancesSorted_ || bucketStart_.empty()) {
+        int point = 0;
+        while (point < last && at(point) < d) ++point;
+        return point;
     }
-    int point = 0;
-    while (point < last && distances_[static_cast<std::size_t>(point)] < d) ++point;
+    // The scan's answer is the one entry with at(point) >= d and at(point - 1) < d (or point 0, or the
+    // last entry when d lies beyond the table). The last answer and its successor are tried first.
+    const auto answers = [&](int point) {
+        return point >= 0 && point <= last && (point == last || at(point) >= d) && (point == 0 || at(point - 1) < d);
+    };
+    if (answers(lastPoint_)) return lastPoint_;
+    if (answers(lastPoint_ + 1)) return ++lastPoint_;
+    // A start from the bucket, corrected both ways, so that rounding in the bucket arithmetic can never
+    // change the answer.
+    const int buckets = static_cast<int>(bucketStart_.size());
+    const float scaled = d * bucketScale_;
+    int bucket = scaled >= static_cast<float>(buckets) ? buckets - 1 : static_cast<int>(std::max(scaled, 0.0f));
+    // Within the bucket a bisection, so that crowded buckets (many short segments) stay cheap too.
+    const int high = std::min(bucket + 1 < buckets ? bucketStart_[static_cast<std::size_t>(bucket) + 1] : last, last);
+    const int low = std::min(bucketStart_[static_cast<std::size_t>(bucket)], high);
+    int point =
+        static_cast<int>(std::lower_bound(distances_.begin() + low, distances_.begin() + high, d) - distances_.begin());
+    while (point > 0 && at(point - 1) >= d) --point;
+    while (point < last && at(point) < d) ++point;
+    lastPoint_ = point;
     return point;
 }
 

@@ -79,14 +79,24 @@ private:
     static Vector3 CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i);
     void CachePositionsAndDistances();
     void DrawGizmos(GizmoSink& gizmos, bool selected);
-    /// The first entry not below d: bisection on a non-decreasing table, else the plain scan; both stay
-    /// within the table.
+    /// The first entry not below d, exactly as the plain scan from entry 0 finds it, and within the table.
+    /// On a non-decreasing table: the segment of the last query, else a start from the bucket index; on any
+    /// other table the plain scan.
     int FindSegment(float d) const;
+    /// Builds the bucket index over a non-decreasing table.
+    void BuildBuckets();
 
     int numPoints_ = 0;
     std::vector<Vector3> points_;
     std::vector<float> distances_;
     bool distancesSorted_ = false;
+    /// Bucket index over distance: bucket b covers [b, b + 1) × bucketWidth_, and bucketStart_[b] is the
+    /// first entry not below the bucket's start. A query scans from there, so it costs a few steps however
+    /// long the route.
+    std::vector<int> bucketStart_;
+    float bucketScale_ = 0.0f;  // buckets per distance unit
+    /// The entry the last query found; the next query (the same place a frame later) tries it first.
+    mutable int lastPoint_ = 0;
     float length_ = 0.0f;
     int p0n_ = 0, p1n_ = 0, p2n_ = 0, p3n_ = 0;
     float i_ = 0.0f;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include "platform/engine/GizmoSink.h"
+#include "platform/math/Mathf.h"
 #include "route/BigWaypointCircuit.h"
 #include "support/EngineFixture.h"
 
@@ -115,30 +117,71 @@ TEST(BigWaypointCircuit, DirectionNearTheEndPointsToTheStart) {
     EXPECT_NEAR(point.direction.Magnitude(), 1.0f, 1e-5f);
 }
 
-TEST(BigWaypointCircuit, BisectionGivesTheSameSegmentAsAScanFromEntryZero) {
-    std::vector<Vector3> ring;
-    for (int k = 0; k < 300; ++k) {
-        float a = k * 6.2831853f / 300.0f;
-        ring.push_back({500 * std::cos(a), 20 * std::sin(3 * a), 400 * std::sin(a)});
-    }
-    ring[10] = ring[11];  // a zero-length segment: equal entries in the table
-    CircuitFixture c(ring);
-    const auto& table = c.circuit->distances();
-    auto scan = [&](float d) {
-        int point = 0;
-        while (table[point] < d) ++point;
-        return point;
-    };
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> any(0.0f, table.back());
-    for (int n = 0; n < 2000; ++n) {
-        float d = n < 301 ? table[n % 301] : any(random);
-        int expected = scan(d);
-        // The query's result depends only on the segment and fraction; compare with the straight formula.
-        Vector3 got = c.circuit->GetRoutePosition(d);
-        (void)got;
-        auto lower = std::lower_bound(table.begin(), table.end(), d) - table.begin();
-        ASSERT_EQ(lower, expected) << d;
+// The route as the plain scan from entry 0 answers it, from the circuit's own tables: the reference that the
+// indexed query must match bit for bit.
+Vector3 ScannedPosition(const BigWaypointCircuit& circuit, float dist) {
+    const auto& table = circuit.distances();
+    const auto& points = circuit.points();
+    const int n = circuit.numPoints();
+    const int last = static_cast<int>(table.size()) - 1;
+    float d = Mathf::Repeat(dist, table.back());
+    int point = 0;
+    while (point < last && table[point] < d) ++point;
+    const int p1 = (point - 1 + n) % n, p2 = point % n, p3 = (point + 1) % n, p0 = (point - 2 + n) % n;
+    const float i = Mathf::InverseLerp(table[p1], table[point], d);
+    if (!circuit.smoothRoute) return Vector3::Lerp(points[p1], points[point], i);
+    const Vector3 a = points[p0], b = points[p1], c = points[p2], e = points[p3];
+    const Vector3 f = (2.0f * b + (-a + c) * i) + (((2.0f * a - 5.0f * b) + 4.0f * c) - e) * i * i;
+    return 0.5f * (f + (((-a + 3.0f * b) - 3.0f * c) + e) * i * i * i);
+}
+
+void ExpectSame(Vector3 got, Vector3 expected, float dist) {
+    ASSERT_TRUE(got.x == expected.x && got.y == expected.y && got.z == expected.z)
+        << "at " << dist << ": (" << got.x << ", " << got.y << ", " << got.z << ") instead of (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
+}
+
+// Uneven rings with repeated places (zero-length segments), of a few hundred and of 15,000 waypoints, asked at
+// every waypoint's distance and one float step either side, in route order, backwards and shuffled (so the
+// remembered segment is sometimes right and mostly wrong), and at random distances on and off the ring.
+TEST(BigWaypointCircuit, IndexedQueryGivesExactlyThePlainScansAnswers) {
+    for (int count : {7, 300, 15000}) {
+        for (bool smooth : {true, false}) {
+            std::vector<Vector3> ring;
+            std::mt19937 random(static_cast<unsigned>(count));
+            std::uniform_real_distribution<float> wobble(0.2f, 1.8f);
+            for (int k = 0; k < count; ++k) {
+                float a = k * 6.2831853f / static_cast<float>(count);
+                float r = 500.0f * (k % 5 == 0 ? wobble(random) : 1.0f);
+                ring.push_back({r * std::cos(a), 20 * std::sin(3 * a), 400 * std::sin(a)});
+            }
+            ring[3] = ring[4];  // zero-length segments: equal entries in the table
+            ring[5] = ring[4];
+            CircuitFixture c(ring, true, smooth);
+            BigWaypointCircuit& circuit = *c.circuit;
+            const auto& table = circuit.distances();
+            std::vector<float> asked;
+            for (float entry : table) {
+                asked.push_back(entry);
+                asked.push_back(std::nextafter(entry, -std::numeric_limits<float>::infinity()));
+                asked.push_back(std::nextafter(entry, std::numeric_limits<float>::infinity()));
+            }
+            std::vector<float> order = asked;
+            order.insert(order.end(), asked.rbegin(), asked.rend());
+            std::shuffle(asked.begin(), asked.end(), random);
+            order.insert(order.end(), asked.begin(), asked.end());
+            std::uniform_real_distribution<float> any(-table.back(), 3.0f * table.back());
+            for (int k = 0; k < 2000; ++k) order.push_back(any(random));
+            SCOPED_TRACE(std::to_string(count) + (smooth ? " waypoints, smooth" : " waypoints, straight"));
+            for (float d : order) {
+                ExpectSame(circuit.GetRoutePosition(d), ScannedPosition(circuit, d), d);
+                RoutePoint point = circuit.GetRoutePoint(d);
+                Vector3 here = ScannedPosition(circuit, d);
+                ExpectSame(point.position, here, d);
+                ExpectSame(point.direction, (ScannedPosition(circuit, d + 0.1f) - here).Normalized(), d);
+                if (HasFatalFailure()) return;
+            }
+        }
     }
 }
 
