@@ -41,7 +41,10 @@ struct BikeView {
             tracker = bike->GetComponent<BigWaypointProgressTracker>();
             gears = bike->GetComponent<GearShift>();
         }
-        laps = scene->FindComponent<Target>();
+        // The lap count is the one the ride manager shows; only a scene without a manager falls back to its
+        // first lap counter.
+        auto* manager = scene->FindComponent<GameManager>();
+        laps = manager ? manager->targetBike : scene->FindComponent<Target>();
     }
     bool riding() const { return bike && model; }
 };

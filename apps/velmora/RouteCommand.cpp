@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/text/SafeJson.h"
+#include "ride/GameManager.h"
 #include "route/BigWaypointCircuit.h"
 #include "system/AllComponents.h"
 
@@ -27,6 +28,9 @@ struct RouteOptions {
 struct LoadedRoute {
     std::unique_ptr<Scene> scene;
     BigWaypointCircuit* circuit = nullptr;
+    bool reverse = false;
+    /// Why the route runs the way it does, for the text form.
+    std::string reason;
 };
 
 LoadedRoute LoadRoute(const RouteOptions& options) {
@@ -42,13 +46,28 @@ LoadedRoute LoadRoute(const RouteOptions& options) {
         std::cerr << "velmora: " << error.what() << "\n";
         return loaded;
     }
-    loaded.circuit = loaded.scene->FindComponent<BigWaypointCircuit>();
+    // The ride's route is the one its manager rides; other circuits (a boat's) are not it.
+    auto* manager = loaded.scene->FindComponent<GameManager>();
+    loaded.circuit = manager && manager->track ? manager->track : loaded.scene->FindComponent<BigWaypointCircuit>();
     if (!loaded.circuit) {
         std::cerr << "velmora: " << file.string() << ": the scene has no BigWaypointCircuit\n";
         return loaded;
     }
+    // The direction the scene itself gives: a manager that always rides in reverse, or, without a manager, the
+    // circuit's own flag. A manager that draws the direction rides forward six times in ten: shown forward.
+    if (options.reverse) {
+        loaded.reverse = true;
+        loaded.reason = "--reverse";
+    } else if (manager) {
+        loaded.reverse = manager->backDirection;
+        loaded.reason =
+            manager->backDirection ? "the scene's backDirection" : "drawn at each ride; reverse with --reverse";
+    } else {
+        loaded.reverse = !loaded.circuit->direction;
+        loaded.reason = "the circuit's direction in the scene";
+    }
     // The circuit only reads its waypoints when it is created; no engine is needed for that.
-    loaded.circuit->setDirection(!options.reverse);
+    loaded.circuit->setDirection(!loaded.reverse);
     loaded.circuit->OnCreate();
     if (loaded.circuit->numPoints() < 2) {
         std::cerr << "velmora: " << file.string() << ": the route needs at least two waypoints\n";
@@ -63,15 +82,17 @@ int RunInfo(const RouteOptions& options) {
     BigWaypointCircuit& circuit = *route.circuit;
     circuit.GetRoutePosition(0.0f);  // fills Length
     const float length = circuit.Length();
-    float low = std::numeric_limits<float>::infinity();
-    float high = -low;
-    // Heights along the smooth curve, a metre apart.
-    for (float d = 0.0f; d < length; d += 1.0f) {
-        float y = circuit.GetRoutePosition(d).y;
+    // Heights along the smooth curve, a metre apart; a ring of length 0 is its one point.
+    float low = circuit.GetRoutePosition(0.0f).y;
+    float high = low;
+    for (long n = 1;; ++n) {
+        const float d = static_cast<float>(n);
+        if (!(d < length)) break;
+        const float y = circuit.GetRoutePosition(d).y;
         low = std::min(low, y);
         high = std::max(high, y);
     }
-    const std::string direction = options.reverse ? "reverse" : "forward";
+    const std::string direction = route.reverse ? "reverse" : "forward";
     if (options.json) {
         nlohmann::json out = {{"scene", route.scene->name()},
                               {"waypoints", circuit.numPoints()},
@@ -85,7 +106,8 @@ int RunInfo(const RouteOptions& options) {
         std::cout << "scene:     " << route.scene->name() << "\n"
                   << "waypoints: " << circuit.numPoints() << "\n"
                   << "direction: " << direction
-                  << (options.reverse ? " (waypoint 0, then the rest reversed)" : " (scene order)") << "\n"
+                  << (route.reverse ? " (waypoint 0, then the rest reversed; " : " (scene order; ") << route.reason
+                  << ")\n"
                   << "length:    " << length << " m\n"
                   << "height:    " << low << " .. " << high << " m (range " << (high - low) << " m)\n";
     }
@@ -103,10 +125,11 @@ int RunSample(const RouteOptions& options) {
     circuit.GetRoutePosition(0.0f);
     const float length = circuit.Length();
     if (!options.json) std::cout << "dist x y z dx dy dz\n";
-    // Steps counted in whole numbers so that a small step never stalls on float rounding.
+    // Steps counted in whole numbers so that a small step never stalls on float rounding; a ring of length 0
+    // still has its one point.
     for (long n = 0;; ++n) {
         float d = static_cast<float>(static_cast<double>(n) * options.step);
-        if (d >= length) break;
+        if (d >= length && n > 0) break;
         RoutePoint point = circuit.GetRoutePoint(d);
         if (options.json) {
             nlohmann::json out = {{"dist", d},
@@ -133,14 +156,16 @@ void AddRouteCommands(CLI::App& program, int& exitCode) {
 
     CLI::App* info = route->add_subcommand("info", "Waypoint count, direction, ring length and height range");
     info->add_option("--scene", options->scene, "Scene name (Scenes/main_sceneWrk) or path to a scene file");
-    info->add_flag("--reverse", options->reverse, "Travel the route in reverse (waypoint 0 stays the start)");
+    info->add_flag("--reverse", options->reverse,
+                   "Travel the route in reverse (waypoint 0 stays the start); default: the scene's own direction");
     info->add_flag("--json", options->json, "One JSON object");
     info->callback([options, &exitCode] { exitCode = RunInfo(*options); });
 
     CLI::App* sample = route->add_subcommand("sample", "Distance, position and direction along the ring");
     sample->add_option("--scene", options->scene, "Scene name (Scenes/main_sceneWrk) or path to a scene file");
     sample->add_option("--step", options->step, "Metres between samples (default 10)");
-    sample->add_flag("--reverse", options->reverse, "Travel the route in reverse (waypoint 0 stays the start)");
+    sample->add_flag("--reverse", options->reverse,
+                     "Travel the route in reverse (waypoint 0 stays the start); default: the scene's own direction");
     sample->add_flag("--json", options->json, "One JSON object a line: dist, position, direction");
     sample->callback([options, &exitCode] { exitCode = RunSample(*options); });
 }

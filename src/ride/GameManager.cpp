@@ -194,7 +194,8 @@ void GameManager::OnStart() {
     leftover = 0.0f;
 
     if (!internetCheck) internetCheck = scene().FindComponent<ConnectivityCheck>();
-    if (static_cast<int>(DeltaSeconds) < 1)
+    // Compared as a float: an interval beyond the int range is a long one, not one below 1.
+    if (!(DeltaSeconds >= 1.0f))
         engine().log().Warning("GameManager: DeltaSeconds is below 1, the sky does not advance");
     if (!(timeBetweenUpdates > 0.0f))
         engine().log().Warning("GameManager: timeBetweenUpdates is not above 0, the frame rate is not measured");

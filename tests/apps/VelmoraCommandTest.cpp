@@ -3,7 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,33 @@ namespace {
 using velmora::test::ProgramRun;
 
 ProgramRun Velmora(const std::string& arguments) { return velmora::test::RunProgram(VELMORA_PROGRAM, arguments); }
+
+// The built-in ride scene with a change, in a scene file of its own (removed afterwards).
+class EditedRideScene {
+public:
+    explicit EditedRideScene(const std::function<void(nlohmann::json&)>& edit) {
+        std::ifstream in(std::string(VELMORA_RESOURCE_DIR) + "/scenes/main_sceneWrk.json");
+        nlohmann::json scene = nlohmann::json::parse(in);
+        edit(scene);
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("velmora-scene-" + std::to_string(random()) + ".json");
+        std::ofstream(path_) << scene.dump();
+    }
+    ~EditedRideScene() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+nlohmann::json& ComponentOf(nlohmann::json& scene, const std::string& object, const std::string& type) {
+    for (auto& candidate : scene["objects"]) {
+        if (candidate["name"] != object) continue;
+        for (auto& component : candidate["components"])
+            if (component["type"] == type) return component;
+    }
+    throw std::runtime_error("no " + type + " on " + object);
+}
 
 TEST(VelmoraCommand, RouteInfoDescribesTheBuiltInLoop) {
     ProgramRun run = Velmora("route info --json");
@@ -46,6 +77,63 @@ TEST(VelmoraCommand, RouteSampleGivesOneObjectAStepAndReverseRunsTheOtherWay) {
     // Waypoint 0 stays the start (up to rounding of the other curve); 500 m on, the two are far apart.
     EXPECT_LT(gap(first["position"], nlohmann::json::parse(r[0])["position"]), 1e-3);
     EXPECT_GT(gap(second["position"], nlohmann::json::parse(r[1])["position"]), 100.0);
+}
+
+TEST(VelmoraCommand, RouteCommandsFollowTheScenesOwnDirection) {
+    // A manager that always rides in reverse: the route as the ride travels it, the same as --reverse.
+    EditedRideScene backwards(
+        [](nlohmann::json& scene) { ComponentOf(scene, "GameManager", "GameManager")["backDirection"] = true; });
+    ProgramRun info = Velmora("route info --json --scene " + backwards.path());
+    ASSERT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["direction"], "reverse");
+    ProgramRun own = Velmora("route sample --step 500 --json --scene " + backwards.path());
+    ProgramRun asked = Velmora("route sample --step 500 --json --reverse");
+    ASSERT_EQ(own.exitCode, 0) << own.out;
+    EXPECT_EQ(own.out, asked.out);
+}
+
+TEST(VelmoraCommand, RouteInfoOnARingOfLengthZeroGivesItsOnePoint) {
+    EditedRideScene point([](nlohmann::json& scene) {
+        auto& items = ComponentOf(scene, "Route", "BigWaypointCircuit")["waypointList"]["items"];
+        for (auto& object : scene["objects"]) {
+            for (const auto& item : items)
+                if (object["name"] == item) object["position"] = {5.0, 7.0, 9.0};
+        }
+    });
+    ProgramRun info = Velmora("route info --json --scene " + point.path());
+    ASSERT_EQ(info.exitCode, 0) << info.out;
+    auto parsed = nlohmann::json::parse(info.out);
+    EXPECT_EQ(parsed["length"], 0.0);
+    EXPECT_EQ(parsed["minHeight"], 7.0);
+    EXPECT_EQ(parsed["maxHeight"], 7.0);
+    ProgramRun text = Velmora("route info --scene " + point.path());
+    EXPECT_EQ(text.out.find("inf"), std::string::npos) << text.out;
+    ProgramRun sample = Velmora("route sample --json --scene " + point.path());
+    ASSERT_EQ(sample.lines().size(), 1u) << sample.out;
+    EXPECT_EQ(nlohmann::json::parse(sample.out)["position"], nlohmann::json::array({5.0, 7.0, 9.0}));
+}
+
+TEST(VelmoraCommand, RideLapsAreTheCounterTheManagerShows) {
+    // Another lap counter ahead of the finish line in the scene, already at 7.
+    EditedRideScene spare([](nlohmann::json& scene) {
+        nlohmann::json counter = {{"type", "Target"}, {"cntLap", 7}};
+        nlohmann::json object = {{"name", "Spare Counter"}, {"components", nlohmann::json::array({counter})}};
+        scene["objects"].insert(scene["objects"].begin(), object);
+    });
+    ProgramRun run = Velmora("ride --headless --json --duration 2 --seed 1 --scene " + spare.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    int checked = 0;
+    for (const auto& line : run.lines()) {
+        auto object = nlohmann::json::parse(line);
+        if (object.contains("panels")) {
+            EXPECT_EQ(object["panels"]["Lap"], "Lap 00" + std::to_string(object["laps"].get<int>()));
+            ++checked;
+        }
+        if (object.contains("summary")) {
+            EXPECT_LT(object["summary"]["laps"].get<int>(), 7);
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {

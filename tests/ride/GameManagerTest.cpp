@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartTimeTest,
                                            StartCase{24.0f, 0.0f, 0, "12:00 AM", "   0:00"},
                                            // 08:00 is held as 07:58:07.5 and shown as 7:55.
                                            StartCase{8.0f, 480.0f, 85, "7:55 AM", "   7:55"},
-                                           StartCase{0.0833333f, 0.0f, 0, "12:00 AM", "   0:00"}));
+                                           StartCase{0.0833333f, 0.0f, 0, "12:00 AM", "   0:00"},
+                                           // The sky keeps the absolute value: -6 hours is 06:00, not 18:00.
+                                           StartCase{-6.0f, 360.0f, 64, "6:00 AM", "   6:00"}));
 
 TEST(SkyTimeTest, RoundsTheTimeOfDayDownTo5MinutesInTheStatedPrecision) {
     EXPECT_EQ(SkyTime::MinutesRoundedDownTo5(1439.0f / 1440.0f), 1435.0f);
@@ -317,6 +319,14 @@ TEST_F(GameManagerTest, AcceptsTheSmallestValidIntervals) {
     f.RunFor(2.0);
     EXPECT_EQ(ride.manager().cubeMapResources().size(), 15u);
     EXPECT_GT(ride.manager().fps, 0.0f);
+}
+
+TEST_F(GameManagerTest, AnIntervalBeyondTheIntRangeAdvancesOnceAMinuteWithoutAWarning) {
+    RideScene ride = Load({{"startTime", 12}, {"DeltaMinutes", 30}, {"DeltaSeconds", 1e10}});
+    f.RunFor(61.0);
+    EXPECT_FALSE(f.LogContains("below 1"));
+    // Second 0 of minutes 0 and 1: two advances of 5/256 of a day.
+    EXPECT_EQ(ride.sky().GetTime(), SkyAt256ths(128 + 10));
 }
 
 }  // namespace

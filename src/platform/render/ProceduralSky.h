@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/engine/Component.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector3.h"
@@ -12,7 +14,7 @@ namespace velmora {
 /// set unless `advance` is on.
 class ProceduralSky : public Component {
 public:
-    /// The sky time in days, exactly as last set.
+    /// The sky time in days, as last set (never negative).
     float time = 0.5f;
     /// Let the sky move its own time on by `daysPerSecond` × frame time every frame.
     bool advance = false;
@@ -21,8 +23,8 @@ public:
     /// Tilt of the sun's daily circle from the zenith toward the south (-z), degrees.
     float sunPathTiltDegrees = 35.0f;
 
-    /// Stores `days` as it is (no wrapping, no rounding).
-    void SetTime(float days) { time = days; }
+    /// Stores the absolute value of `days` (no wrapping, no rounding): -0.25 is 06:00, as 0.25 is.
+    void SetTime(float days) { time = std::fabs(days); }
     /// The value last stored.
     float GetTime() const { return time; }
 
