@@ -78,6 +78,7 @@ int RunRide(const RideOptions& options) {
     Scene* watched = nullptr;
     RideTotals totals;
     double nextReport = 1.0;
+    bool rode = false;
 
     // The per-second figures, also carried by every panel pass in JSON.
     auto figures = [&](double t) {
@@ -137,6 +138,7 @@ int RunRide(const RideOptions& options) {
             }
         }
         if (!view.riding()) return;
+        rode = true;
         // Ride time leaves out the pauses, as the ride timer does.
         totals.rideSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
@@ -154,6 +156,8 @@ int RunRide(const RideOptions& options) {
     });
 
     session.Run();
+    // A ride that never began (its scene failed to load) has no summary: its one message is on standard error.
+    if (!rode && session.exitCode() != 0) return session.exitCode();
 
     // Ride time at each level, as the gears counted it (levels never ridden are left out).
     nlohmann::json levelTimes = nlohmann::json::object();

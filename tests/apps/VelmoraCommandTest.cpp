@@ -271,6 +271,20 @@ TEST(VelmoraCommand, LevelIsCheckedAgainstTheSpeedTableAndGearPressesShowInTheRe
                 summary["time"].get<double>(), 1e-6);
 }
 
+TEST(VelmoraCommand, ARideSceneThatFailsToLoadFromTheStartUpSceneGivesOneMessageAndNoSummary) {
+    for (const char* json : {"", " --json"}) {
+        SCOPED_TRACE(json);
+        auto run = velmora::test::RunProgramSeparately(
+            VELMORA_PROGRAM,
+            std::string("ride --headless --duration 5 --set Bike.BicycleSplineController.speedIndex=fast") + json);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out.find("speedIndex"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("summary"), std::string::npos) << run.out;
+        ASSERT_EQ(run.err.find("field \"speedIndex\""), run.err.rfind("field \"speedIndex\"")) << run.err;
+        EXPECT_NE(run.err.find("field \"speedIndex\""), std::string::npos) << run.err;
+    }
+}
+
 TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
     ProgramRun run = Velmora(
         "ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");

@@ -16,4 +16,16 @@ struct ProgramRun {
 /// Runs `program arguments` through the shell and waits for it.
 ProgramRun RunProgram(const std::string& program, const std::string& arguments);
 
+/// What a program wrote on each of its two output channels, and its exit code.
+struct SeparateRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    /// Standard output split into lines.
+    std::vector<std::string> outLines() const;
+};
+
+/// Runs `program arguments` through the shell with standard output and standard error kept apart.
+SeparateRun RunProgramSeparately(const std::string& program, const std::string& arguments);
+
 }  // namespace velmora::test

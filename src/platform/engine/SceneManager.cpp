@@ -84,7 +84,7 @@ bool SceneManager::ActivatePending() {
     for (auto it = loads_.begin(); it != loads_.end();) {
         auto& load = *it;
         if (load->failed_.load()) {
-            engine_.log().Error("cannot load scene " + load->sceneName_ + ": " + load->error());
+            // The run ends with the message as its reason; whoever runs the engine shows it once.
             engine_.RequestQuit(1, load->error());
             if (load->worker_.joinable()) load->worker_.join();
             it = loads_.erase(it);

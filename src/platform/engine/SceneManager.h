@@ -57,7 +57,8 @@ public:
     void SetOverrides(const std::string& sceneName, std::vector<SceneOverride> overrides);
     /// Builds the scene now (throws SceneError); it replaces the active scene at the start of the next frame.
     void LoadScene(std::string_view nameOrPath);
-    /// Starts building the scene on a worker thread. A name that resolves to no file fails the load.
+    /// Starts building the scene on a worker thread. A name that resolves to no file fails the load. A failed
+    /// load asks the engine to quit at the next frame with exit code 1 and its message as the quit reason.
     std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(std::string_view nameOrPath);
     /// Makes a scene built elsewhere (tests, tools) the next active scene.
     void SetNextScene(std::unique_ptr<Scene> scene);
