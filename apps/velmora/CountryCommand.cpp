@@ -19,6 +19,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/engine/StopSignals.h"
 #include "platform/gui/GuiRecorder.h"
 #include "platform/log/Log.h"
 #include "platform/log/StderrLogSink.h"
@@ -128,6 +129,8 @@ int RunCountry(const CountryOptions& options) {
     if (options.save) detection->saveCountryCode = true;
     engine.scenes().SetNextScene(std::move(scene));
 
+    // Ctrl-C and SIGTERM close the screen as closing its window does.
+    StopSignals stopSignals;
     HeadlessRunner headless(engine, clock, HeadlessRunOptions{72.0f, true, {}});
     FrameLoop& loop = desktop ? static_cast<FrameLoop&>(desktop->runner()) : headless;
     // The first frame creates the screen, which starts its own lookup (saved code or service).

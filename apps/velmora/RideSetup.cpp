@@ -10,6 +10,7 @@
 #include "bicycle/BicycleSplineController.h"
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/engine/StopSignals.h"
 #include "platform/log/CallbackLogSink.h"
 #include "platform/mpv/AudioOutput.h"
 #include "platform/sdl/DesktopFace.h"
@@ -283,7 +284,10 @@ bool RideSession::Start(const RideOptions& options) {
 }
 
 void RideSession::Run() {
+    // Ctrl-C and SIGTERM end the ride as its time running out would: the summary follows.
+    StopSignals stopSignals;
     loop_->RunFor(duration_);
+    if (StopSignals::Received() != 0) std::cerr << "velmora: " << engine_->quitReason() << "\n";
     if (engine_->quitRequested() && engine_->exitCode() != 0 && !engine_->quitReason().empty())
         std::cerr << "velmora: " << engine_->quitReason() << "\n";
 }

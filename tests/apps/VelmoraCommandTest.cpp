@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +283,29 @@ TEST(VelmoraCommand, ARideSceneThatFailsToLoadFromTheStartUpSceneGivesOneMessage
         EXPECT_EQ(run.out.find("summary"), std::string::npos) << run.out;
         ASSERT_EQ(run.err.find("field \"speedIndex\""), run.err.rfind("field \"speedIndex\"")) << run.err;
         EXPECT_NE(run.err.find("field \"speedIndex\""), std::string::npos) << run.err;
+    }
+}
+
+TEST(VelmoraCommand, InterruptOrTerminateEndsAHeadlessRideWithItsSummary) {
+    struct Case {
+        int signal;
+        const char* name;
+        const char* extra;
+        const char* ready;
+    };
+    // The last case is signalled in the middle of a long pause (nothing is printed meanwhile, so the ready
+    // text never comes and the signal follows the wait).
+    for (const Case& c : {Case{SIGINT, "SIGINT", "", "t=1s"}, Case{SIGTERM, "SIGTERM", "", "t=1s"},
+                          Case{SIGINT, "SIGINT", " --pause 0.5+600", "never printed"}}) {
+        SCOPED_TRACE(std::string(c.name) + c.extra);
+        auto run = velmora::test::RunProgramAndSignal(
+            VELMORA_PROGRAM,
+            std::string("ride --headless --realtime --duration 600 --scene Scenes/main_sceneWrk") + c.extra, c.signal,
+            c.ready, 1.5);
+        ASSERT_TRUE(run.signalled) << run.out << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(std::string("stopped by ") + c.name), std::string::npos) << run.err;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,19 @@ int CountNear(const osg::Image& image, int r, int g, int b, int tolerance) {
                 ++count;
         }
     return count;
+}
+
+TEST(WindowProgram, InterruptOrTerminateEndsTheWindowedRideWithItsSummary) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto run = test::RunProgramAndSignal(WindowedProgram, "ride --window 320x180 --no-audio", signal, "t=1s");
+        ASSERT_TRUE(run.signalled) << run.out << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(WindowProgram, RideSavesPicturesAtTheAskedTimesAndEndsWithItsSummary) {

@@ -28,4 +28,13 @@ struct SeparateRun {
 /// Runs `program arguments` through the shell with standard output and standard error kept apart.
 SeparateRun RunProgramSeparately(const std::string& program, const std::string& arguments);
 
+/// Starts `program arguments` through the shell (exec'd, so the signal reaches the program itself), waits until
+/// its standard output holds `ready` (at most `readySeconds`), sends it `signal` and waits for it to end (at
+/// most `endSeconds`; then it is killed and the exit code is -1). `signalled` says whether the signal was sent.
+struct SignalledRun : SeparateRun {
+    bool signalled = false;
+};
+SignalledRun RunProgramAndSignal(const std::string& program, const std::string& arguments, int signal,
+                                 const std::string& ready, double readySeconds = 30.0, double endSeconds = 10.0);
+
 }  // namespace velmora::test

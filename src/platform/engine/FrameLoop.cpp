@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/StopSignals.h"
 #include "platform/time/WallClock.h"
 
 namespace velmora {
@@ -13,9 +14,17 @@ namespace {
 constexpr double EndSlack = 1e-6;
 }  // namespace
 
+bool FrameLoop::StopRequested() {
+    if (engine_.quitRequested()) return true;
+    if (StopSignals::Received() == 0) return false;
+    // Ended from outside: as when the window is closed, a clean end.
+    engine_.RequestQuit(0, std::string("stopped by ") + StopSignals::ReceivedName());
+    return true;
+}
+
 void FrameLoop::RunFor(double seconds) {
     const double end = engine_.time().timeAsDouble() - pausedSeconds() + seconds;
-    while (!engine_.quitRequested()) {
+    while (!StopRequested()) {
         Step();
         // A paused pass runs no frame; the first frame (at game time 0) counts.
         if (std::isfinite(seconds) && engine_.time().frameCount() > 0 &&
@@ -27,7 +36,7 @@ void FrameLoop::RunFor(double seconds) {
 bool FrameLoop::RunUntil(const std::function<bool()>& predicate, double maxSeconds) {
     const double end = engine_.time().timeAsDouble() + maxSeconds;
     while (!predicate()) {
-        if (engine_.quitRequested() || engine_.time().timeAsDouble() >= end) return predicate();
+        if (StopRequested() || engine_.time().timeAsDouble() >= end) return predicate();
         Step();
     }
     return true;

@@ -27,7 +27,8 @@ public:
     /// One pass of the loop (one frame, unless the application is paused).
     virtual void Step() = 0;
     /// Passes until `seconds` of game time, pauses not counted, have passed since this call, or the engine
-    /// asks to quit. An infinite `seconds` runs until the engine asks to quit.
+    /// asks to quit. An infinite `seconds` runs until the engine asks to quit. A stop signal (StopSignals)
+    /// asks the engine to quit with exit code 0 and the reason "stopped by SIGINT" (or SIGTERM).
     void RunFor(double seconds);
     /// Passes until `predicate` holds, the engine asks to quit, or `maxSeconds` of game time passed.
     /// Returns whether the predicate holds.
@@ -40,6 +41,8 @@ public:
     double pausedSeconds() const { return pausedSeconds_; }
 
 protected:
+    /// The engine asked to quit, or a stop signal arrived (which then asks the engine to quit).
+    bool StopRequested();
     /// Orders scheduled pauses by their time.
     static void SortByTime(std::vector<ScheduledPause>& pauses);
     /// Sets the wall clock to its start plus `gameSeconds`.

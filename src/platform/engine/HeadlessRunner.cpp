@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/engine/StopSignals.h"
+
 namespace velmora {
 
 namespace {
@@ -21,7 +23,15 @@ HeadlessRunner::HeadlessRunner(Engine& engine, SimulatedWallClock& clock, Headle
 
 void HeadlessRunner::PauseFor(double seconds) {
     BeginPause();
-    if (options_.realtime) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (options_.realtime) {
+        // In slices, so that a stop signal ends a long pause at once.
+        const auto end =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        while (std::chrono::steady_clock::now() < end && StopSignals::Received() == 0)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                end - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+    }
     realStart_ = -1.0;  // real-time pacing restarts after the pause
     EndPause(seconds);
 }

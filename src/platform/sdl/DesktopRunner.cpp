@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/engine/StopSignals.h"
 #include "platform/imgui/ImGuiLayer.h"
 #include "platform/osg/OsgSceneView.h"
 #include "platform/render/Screen.h"
@@ -119,7 +120,7 @@ void DesktopRunner::PauseFor(double seconds) {
     BeginPause();
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // The window stays alive meanwhile: it is drawn and its events are taken.
-    while (Clock::now() < end && !engine_.quitRequested()) {
+    while (Clock::now() < end && !engine_.quitRequested() && StopSignals::Received() == 0) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) HandleEvent(event);
         IdlePass(std::chrono::milliseconds(10));
