@@ -309,6 +309,16 @@ TEST(VelmoraCommand, InterruptOrTerminateEndsAHeadlessRideWithItsSummary) {
     }
 }
 
+TEST(VelmoraCommand, ABackPressJustBeforeAPauseGivesNoDialogAfterTheResume) {
+    ProgramRun run = Velmora("ride --headless --scene Scenes/main_sceneWrk --duration 6 --press back@2 --pause 2.01+3");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    std::size_t dialogs = 0;
+    for (std::size_t at = run.out.find("quit confirmation shown"); at != std::string::npos;
+         at = run.out.find("quit confirmation shown", at + 1))
+        ++dialogs;
+    EXPECT_EQ(dialogs, 1u) << run.out;
+}
+
 TEST(VelmoraCommand, SceneOverridesAreCheckedLikeTheFile) {
     ProgramRun run = Velmora(
         "ride --headless --scene Scenes/main_sceneWrk --duration 1 --set Bike.BicycleSplineController.speedIndex=fast");

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <osg/Image>
 #include <osgDB/ReadFile>
+#include <sstream>
+#include <thread>
 
 #include "support/DisplayGuard.h"
 #include "support/ProgramRun.h"
@@ -139,6 +141,90 @@ TEST(WindowProgram, EscapeOpensTheQuitOverlayAndYesEndsTheRideWithItsSummary) {
     ASSERT_NE(summary, std::string::npos) << all;
     // Quit well before the minute was over.
     EXPECT_EQ(all.find("t=50s"), std::string::npos) << all;
+}
+
+// The result of a shell command run for its output (xdotool).
+std::string CommandOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// The window of a process on the screen: its X id and the screen position of its centre.
+struct ScreenWindow {
+    std::string id;
+    int centreX = 0;
+    int centreY = 0;
+};
+
+ScreenWindow WindowOf(pid_t pid) {
+    ScreenWindow window;
+    std::istringstream ids(CommandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(pid)));
+    ids >> window.id;
+    if (window.id.empty()) return window;
+    std::istringstream geometry(CommandOutput("xdotool getwindowgeometry --shell " + window.id));
+    int x = 0, y = 0, width = 0, height = 0;
+    for (std::string line; std::getline(geometry, line);) {
+        auto value = [&](const char* key) { return std::stoi(line.substr(std::string(key).size())); };
+        if (line.rfind("X=", 0) == 0) x = value("X=");
+        if (line.rfind("Y=", 0) == 0) y = value("Y=");
+        if (line.rfind("WIDTH=", 0) == 0) width = value("WIDTH=");
+        if (line.rfind("HEIGHT=", 0) == 0) height = value("HEIGHT=");
+    }
+    window.centreX = x + width / 2;
+    window.centreY = y + height / 2;
+    return window;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(WindowProgram, EveryAnswerToTheQuitOverlayByKeyOrMouseDoesWhatItSays) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    struct Case {
+        const char* name;
+        // The overlay's buttons: Yes left of the centre, No right of it, just below the question.
+        int clickOffsetX;  // 0: a key instead
+        const char* key;
+        bool quits;
+    };
+    for (const Case& c : {Case{"key n", 0, "n", false}, Case{"key Escape", 0, "Escape", false},
+                          Case{"click No", 64, "", false}, Case{"click Yes", -64, "", true}}) {
+        SCOPED_TRACE(c.name);
+        test::BackgroundProgram ride(WindowedProgram,
+                                     "ride --scene Scenes/main_sceneWrk --window 640x360 --no-audio --duration 60");
+        ASSERT_TRUE(ride.WaitForOutput("t=1s", 30.0)) << ride.Out();
+        const ScreenWindow window = WindowOf(ride.pid());
+        ASSERT_FALSE(window.id.empty());
+        ASSERT_EQ(std::system(("xdotool key --window " + window.id + " Escape").c_str()), 0);
+        ASSERT_TRUE(ride.WaitForOutput("quit confirmation shown", 10.0)) << ride.Out();
+        // A rider takes a moment to answer: longer than the 0.7 s the Back button waits between two dialogs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::string answer = c.clickOffsetX == 0
+                                 ? "xdotool key --window " + window.id + " " + c.key
+                                 : "xdotool mousemove " + std::to_string(window.centreX + c.clickOffsetX) + " " +
+                                       std::to_string(window.centreY + 15) + " sleep 0.2 click 1";
+        ASSERT_EQ(std::system(answer.c_str()), 0);
+        if (!c.quits) {
+            // The ride goes on (two more ride seconds) without the overlay coming back.
+            const std::size_t seconds = Occurrences(ride.Out(), "\nt=");
+            EXPECT_TRUE(ride.WaitForOutput("\nt=", 10.0, seconds + 2)) << ride.Out();
+            EXPECT_EQ(Occurrences(ride.Out(), "UIConfirmQuit"), 1u) << ride.Out();
+            ride.Signal(SIGTERM);
+        }
+        test::SeparateRun run = ride.Finish(10.0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
+        EXPECT_EQ(Occurrences(run.out, "quit confirmation shown"), 1u) << run.out;
+        EXPECT_EQ(run.err.find("stopped by SIGTERM") == std::string::npos, c.quits) << run.err;
+    }
 }
 
 TEST(WindowProgram, OptionsThatScriptTheHeadlessRiderAreRefusedInAWindow) {

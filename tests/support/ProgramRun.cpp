@@ -62,51 +62,84 @@ std::string ReadWhole(const std::filesystem::path& file) {
 }
 }  // namespace
 
-SignalledRun RunProgramAndSignal(const std::string& program, const std::string& arguments, int signal,
-                                 const std::string& ready, double readySeconds, double endSeconds) {
-    SignalledRun run;
+BackgroundProgram::BackgroundProgram(const std::string& program, const std::string& arguments) {
     std::random_device random;
-    const std::string stem = "velmora-signalled-" + std::to_string(random());
-    const auto outFile = std::filesystem::temp_directory_path() / (stem + ".out");
-    const auto errFile = std::filesystem::temp_directory_path() / (stem + ".err");
+    const std::string stem = "velmora-background-" + std::to_string(random()) + "-" + std::to_string(random());
+    outFile_ = std::filesystem::temp_directory_path() / (stem + ".out");
+    errFile_ = std::filesystem::temp_directory_path() / (stem + ".err");
+    // exec'd all the way down, so that the process id is the program's own.
     const std::string command =
-        "exec env " + program + " " + arguments + " >" + outFile.string() + " 2>" + errFile.string();
-    const pid_t child = fork();
-    if (child < 0) return run;
-    if (child == 0) {
+        "exec env " + program + " " + arguments + " >" + outFile_.string() + " 2>" + errFile_.string();
+    pid_ = fork();
+    if (pid_ == 0) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    using Clock = std::chrono::steady_clock;
-    auto waitFor = [&](double seconds, auto done) {
-        const auto end =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        while (Clock::now() < end) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return done();
-    };
-    int status = 0;
-    bool ended = false;
-    auto reap = [&] {
-        if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-        return ended;
-    };
-    waitFor(readySeconds, [&] { return reap() || ReadWhole(outFile).find(ready) != std::string::npos; });
-    if (!ended) {
-        run.signalled = kill(child, signal) == 0;
-        if (!waitFor(endSeconds, reap)) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            status = -1;
-        }
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
     }
-    run.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadWhole(outFile);
-    run.err = ReadWhole(errFile);
-    std::filesystem::remove(outFile);
-    std::filesystem::remove(errFile);
+    std::error_code ignored;
+    std::filesystem::remove(outFile_, ignored);
+    std::filesystem::remove(errFile_, ignored);
+}
+
+bool BackgroundProgram::Ended() {
+    if (pid_ > 0 && !ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return ended_ || pid_ <= 0;
+}
+
+std::string BackgroundProgram::Out() const { return ReadWhole(outFile_); }
+
+bool BackgroundProgram::WaitFor(const std::function<bool()>& condition, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+bool BackgroundProgram::WaitForOutput(const std::string& text, double seconds, std::size_t times) {
+    return WaitFor(
+        [&] {
+            const std::string out = Out();
+            std::size_t found = 0;
+            for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+            return found >= times;
+        },
+        seconds);
+}
+
+bool BackgroundProgram::Signal(int signal) { return pid_ > 0 && !Ended() && kill(pid_, signal) == 0; }
+
+SeparateRun BackgroundProgram::Finish(double seconds) {
+    if (!WaitFor([&] { return Ended(); }, seconds) && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        ended_ = true;
+        status_ = -1;
+    }
+    SeparateRun run;
+    run.exitCode = pid_ > 0 && status_ != -1 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    run.out = ReadWhole(outFile_);
+    run.err = ReadWhole(errFile_);
+    return run;
+}
+
+SignalledRun RunProgramAndSignal(const std::string& program, const std::string& arguments, int signal,
+                                 const std::string& ready, double readySeconds, double endSeconds) {
+    BackgroundProgram background(program, arguments);
+    background.WaitFor([&] { return background.Ended() || background.Out().find(ready) != std::string::npos; },
+                       readySeconds);
+    SignalledRun run;
+    const bool signalled = background.Signal(signal);
+    static_cast<SeparateRun&>(run) = background.Finish(endSeconds);
+    run.signalled = signalled;
     return run;
 }
 

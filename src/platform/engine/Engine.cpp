@@ -152,6 +152,7 @@ void Engine::CreateAndStart(Scene& scene) {
 
 void Engine::SetPaused(bool paused) {
     paused_ = paused;
+    for (auto& service : services_) service->OnPause(*this, paused);
     Scene* scene = scenes_.activeScene();
     if (!scene) return;
     const auto lists = scene->componentLists();

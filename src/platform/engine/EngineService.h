@@ -20,6 +20,8 @@ public:
     virtual void OnSceneActivated(Engine&, Scene&) {}
     /// The active scene is about to be destroyed.
     virtual void OnSceneDestroying(Engine&, Scene&) {}
+    /// The application pauses (true) or resumes (false); called before the components' pause handlers.
+    virtual void OnPause(Engine&, bool paused) { (void)paused; }
 };
 
 /// Source of the GUI events of a frame (a recorder headless, the window's GUI on the desktop).

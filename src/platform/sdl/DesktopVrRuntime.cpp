@@ -161,9 +161,12 @@ void DesktopVrRuntime::ShowQuitConfirmation() {
 void DesktopVrRuntime::AnswerQuit(bool yes) {
     if (!dialogOpen_) return;
     dialogOpen_ = false;
-    // Whatever was held when the dialog opened is let go: the answer must not reach the ride as a press.
+    // Whatever was held when the dialog opened is let go, and so are the frame samples: the answer must reach
+    // the ride neither as a press nor as the release of the press that opened the dialog.
     physical_ = {};
     wentDownSinceFrame_ = {};
+    held_ = {};
+    heldLastFrame_ = {};
     if (yes && engine_) engine_->RequestQuit(0, "quit confirmed");
 }
 
@@ -201,6 +204,11 @@ void DesktopVrRuntime::Recenter() {
     pitch_ = 0.0f;
 }
 
+void DesktopVrRuntime::OnPause(Engine& engine, bool paused) {
+    engine_ = &engine;
+    if (!paused) resumed_ = true;
+}
+
 void DesktopVrRuntime::OnSceneActivated(Engine& engine, Scene&) {
     engine_ = &engine;
     head_ = nullptr;
@@ -228,6 +236,8 @@ void DesktopVrRuntime::BeforeFrame(Engine& engine) {
     heldLastFrame_ = held_;
     for (int c = 0; c < ControlCount; ++c) held_[c] = physical_[c] || wentDownSinceFrame_[c];
     wentDownSinceFrame_ = {};
+    if (resumed_) heldLastFrame_ = held_;
+    resumed_ = false;
     ApplyHeadTurn(engine);
 }
 

@@ -79,6 +79,9 @@ public:
 
     void BeforeFrame(Engine& engine) override;
     void OnSceneActivated(Engine& engine, Scene& scene) override;
+    /// After a resume the first frame reports no went-down or went-up: a key pressed or let go across the
+    /// pause (out of focus, or behind the quit overlay) is only its held state.
+    void OnPause(Engine& engine, bool paused) override;
 
 private:
     enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
@@ -93,6 +96,7 @@ private:
     std::array<bool, ControlCount> held_{};
     std::array<bool, ControlCount> heldLastFrame_{};
     bool dialogOpen_ = false;
+    bool resumed_ = false;
     bool rightButtonHeld_ = false;
     float yaw_ = 0.0f;
     float pitch_ = 0.0f;

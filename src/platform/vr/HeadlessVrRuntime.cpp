@@ -45,10 +45,13 @@ void HeadlessVrRuntime::Refresh() {
     const std::uint64_t frame = engine_->time().frameCount();
     const double now = engine_->time().timeAsDouble();
     // The first refresh of a frame keeps the previous frame's state for the went-down / went-up answers.
+    bool firstAfterResume = false;
     if (!sampled_ || frame != sampledFrame_) {
         heldLastFrame_ = held_;
         sampled_ = true;
         sampledFrame_ = frame;
+        firstAfterResume = resumed_;
+        resumed_ = false;
     }
     std::array<bool, ControlCount> held{};
     for (auto& press : timeline_) {
@@ -64,6 +67,7 @@ void HeadlessVrRuntime::Refresh() {
         if (press.down) held[press.control] = true;
     }
     held_ = held;
+    if (firstAfterResume) heldLastFrame_ = held_;
 }
 
 bool HeadlessVrRuntime::Get(VrButton button) const { return settings_.headsetPresent && held_[ControlOf(button)]; }
@@ -107,5 +111,10 @@ void HeadlessVrRuntime::BeforeFrame(Engine& engine) {
 }
 
 void HeadlessVrRuntime::OnSceneActivated(Engine& engine, Scene&) { engine_ = &engine; }
+
+void HeadlessVrRuntime::OnPause(Engine& engine, bool paused) {
+    engine_ = &engine;
+    if (!paused) resumed_ = true;
+}
 
 }  // namespace velmora

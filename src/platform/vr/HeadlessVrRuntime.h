@@ -61,6 +61,9 @@ public:
 
     void BeforeFrame(Engine& engine) override;
     void OnSceneActivated(Engine& engine, Scene& scene) override;
+    /// After a resume the first frame reports no went-down or went-up: a press or release across the pause
+    /// (a headset's input is not sampled meanwhile) is only its held state.
+    void OnPause(Engine& engine, bool paused) override;
 
 private:
     enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
@@ -82,6 +85,7 @@ private:
     std::array<bool, ControlCount> held_{};
     std::array<bool, ControlCount> heldLastFrame_{};
     bool sampled_ = false;
+    bool resumed_ = false;
     std::uint64_t sampledFrame_ = 0;
     std::vector<double> quitConfirmationTimes_;
     int frameRefreshes_ = 0;

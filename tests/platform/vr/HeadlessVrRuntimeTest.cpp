@@ -90,6 +90,30 @@ TEST_F(HeadlessVrRuntimeTest, AHeldPressIsDownOnceHeldThroughoutAndUpOnce) {
     for (const auto& sample : probe.samples) EXPECT_FALSE(sample.down && sample.up);
 }
 
+TEST_F(HeadlessVrRuntimeTest, APressOrReleaseAcrossAPauseIsNoEdgeAfterTheResume) {
+    auto& probe = AddProbe(VrButton::Back);
+    // Held from 1.0 to 1.1, with a pause of 3 s at 1.05: let go while paused.
+    vr.SchedulePress(VrButton::Back, 1.0, 0.1);
+    f.RunFor(1.05);
+    ASSERT_TRUE(probe.samples.back().held);
+    f.engine->SetPaused(true);
+    f.engine->PassTime(3.0);
+    f.engine->SetPaused(false);
+    f.RunFor(0.5);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::down), 1);
+    EXPECT_EQ(Count(probe.samples, &ButtonSample::up), 0) << "the release fell in the pause";
+
+    // Pressed while paused and still held after it: held, but no went-down.
+    auto& trigger = AddProbe(VrButton::RawRightIndexTrigger);
+    vr.SchedulePress(VrButton::RawRightIndexTrigger, f.engine->time().timeAsDouble() + 0.01, 2.0);
+    f.engine->SetPaused(true);
+    f.engine->PassTime(1.0);
+    f.engine->SetPaused(false);
+    f.RunFor(0.2);
+    EXPECT_GT(Count(trigger.samples, &ButtonSample::held), 0);
+    EXPECT_EQ(Count(trigger.samples, &ButtonSample::down), 0);
+}
+
 TEST_F(HeadlessVrRuntimeTest, TheBackButtonAnswersBothAsMappedAndRawButNotAsTheTrigger) {
     auto& mapped = AddProbe(VrButton::Back);
     auto& raw = AddProbe(VrButton::RawBack);
