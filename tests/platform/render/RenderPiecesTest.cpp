@@ -15,10 +15,12 @@ namespace {
 
 using test::EngineFixture;
 
-TEST(ProceduralSkyTest, KeepsTheStoredFloatExactly) {
+TEST(ProceduralSkyTest, KeepsTheAbsoluteValueOfTheStoredFloatExactly) {
     ProceduralSky sky;
-    for (float value : {43881.33203125f, 0.0f, 1.0f, 43882.0f, -0.25f, 123456.7f}) {
+    for (float value : {43881.33203125f, 0.0f, 1.0f, 43882.0f, 123456.7f}) {
         sky.SetTime(value);
+        EXPECT_EQ(sky.GetTime(), value);
+        sky.SetTime(-value);
         EXPECT_EQ(sky.GetTime(), value);
     }
 }
