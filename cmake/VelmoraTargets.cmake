@@ -46,6 +46,8 @@ function(velmora_test_folder dir)
   target_compile_definitions(${target} PRIVATE VELMORA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
   add_dependencies(${target} velmora)
+  # Laps that a test's ride stores go to a folder of the build, never to the user's own data folder.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}" ${lock})
+    PROPERTIES ENVIRONMENT "VELMORA_RESOURCES=${VELMORA_RESOURCE_DIR}"
+    ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${CMAKE_BINARY_DIR}/test-data" ${lock})
 endfunction()

@@ -13,4 +13,7 @@ void AddCountryCommand(CLI::App& program, int& exitCode);
 /// `velmora bike table`: steady speeds and powers of the bicycle power model by level and grade.
 void AddBikeCommands(CLI::App& program, int& exitCode);
 
+/// `velmora laps`: the stored laps of each route (their best-lap ghosts), and forgetting them.
+void AddLapsCommand(CLI::App& program, int& exitCode);
+
 }  // namespace velmora::app

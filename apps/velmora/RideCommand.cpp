@@ -13,6 +13,7 @@
 #include "bicycle/GearShift.h"
 #include "platform/engine/Scene.h"
 #include "platform/text/SafeJson.h"
+#include "ride/BestLapGhost.h"
 #include "ride/GameManager.h"
 #include "ride/Target.h"
 #include "ride/TimeName.h"
@@ -30,6 +31,7 @@ struct BikeView {
     BigWaypointProgressTracker* tracker = nullptr;
     GearShift* gears = nullptr;
     Target* laps = nullptr;
+    BestLapGhost* ghost = nullptr;
 
     void Find(Scene* scene) {
         *this = {};
@@ -45,6 +47,7 @@ struct BikeView {
         // first lap counter.
         auto* manager = scene->FindComponent<GameManager>();
         laps = manager ? manager->targetBike : scene->FindComponent<Target>();
+        ghost = scene->FindComponent<BestLapGhost>();
     }
     bool riding() const { return bike && model; }
 };
@@ -90,7 +93,9 @@ int RunRide(const RideOptions& options) {
                               {"grade", view.model->slopeGrade},
                               {"position", {p.x, p.y, p.z}},
                               {"laps", view.laps ? view.laps->cntLap : 0},
-                              {"level", view.controller ? view.controller->speedIndex : 0}};
+                              {"level", view.controller ? view.controller->speedIndex : 0},
+                              {"ghostGap", view.ghost && view.ghost->gap() ? nlohmann::json(*view.ghost->gap())
+                                                                           : nlohmann::json(nullptr)}};
     };
     auto report = [&](double t) {
         if (!view.riding()) return;
@@ -101,11 +106,13 @@ int RunRide(const RideOptions& options) {
         }
         auto number = [&](const char* key, int digits) { return Fixed(line[key].get<double>(), digits); };
         const auto& p = line["position"];
-        session.Print("t=" + Fixed(t, 0) + "s  progress=" + number("progress", 1) + "m  speed=" + number("speed", 2) +
-                      " " + totals.unit + "  power=" + number("power", 1) + "W  grade=" + number("grade", 2) +
-                      "%  position=(" + Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " +
-                      Fixed(p[2].get<double>(), 1) + ")  laps=" + std::to_string(line["laps"].get<int>()) +
-                      "  level=" + std::to_string(line["level"].get<int>()));
+        session.Print(
+            "t=" + Fixed(t, 0) + "s  progress=" + number("progress", 1) + "m  speed=" + number("speed", 2) + " " +
+            totals.unit + "  power=" + number("power", 1) + "W  grade=" + number("grade", 2) + "%  position=(" +
+            Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " + Fixed(p[2].get<double>(), 1) +
+            ")  laps=" + std::to_string(line["laps"].get<int>()) +
+            "  level=" + std::to_string(line["level"].get<int>()) +
+            (line["ghostGap"].is_null() ? std::string() : "  ghost=" + Fixed(line["ghostGap"].get<double>(), 1) + "s"));
     };
 
     session.runner().SetAfterFrame([&] {

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     velmora::app::AddRouteCommands(program, exitCode);
     velmora::app::AddCountryCommand(program, exitCode);
     velmora::app::AddBikeCommands(program, exitCode);
+    velmora::app::AddLapsCommand(program, exitCode);
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,15 +1,30 @@
 #include "ride/RideComponents.h"
 
 #include "platform/bullet/MeshCollider.h"
+#include "platform/render/Animator.h"
+#include "platform/render/TextMesh3D.h"
+#include "ride/BestLapGhost.h"
 #include "ride/GameManager.h"
 #include "ride/RideTerrain.h"
 #include "ride/Target.h"
 #include "route/BigWaypointCircuit.h"
+#include "route/BigWaypointProgressTracker.h"
 
 namespace velmora {
 
 void RegisterRideComponents(ComponentRegistry& registry) {
     registry.Register<Target>("Target").Field("cntLap", &Target::cntLap, FieldLimits::AtLeast(0));
+    registry.Register<BestLapGhost>("BestLapGhost")
+        .Field("tracker", &BestLapGhost::tracker)
+        .Field("laps", &BestLapGhost::laps)
+        .Field("circuit", &BestLapGhost::circuit)
+        .Field("ghost", &BestLapGhost::ghost)
+        .Field("riderAnimator", &BestLapGhost::riderAnimator)
+        .Field("wheelsAnimator", &BestLapGhost::wheelsAnimator)
+        .Field("gapLabel", &BestLapGhost::gapLabel)
+        .Field("sideOffset", &BestLapGhost::sideOffset)
+        .Field("folder", &BestLapGhost::folder)
+        .Field("storeLaps", &BestLapGhost::storeLaps);
     // Created before the route circuit (order 0), which reads the travel direction in its own creation handler.
     registry.Register<GameManager>("GameManager", -100)
         .Field("bicycleSim", &GameManager::bicycleSim)

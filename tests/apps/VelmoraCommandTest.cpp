@@ -169,8 +169,8 @@ TEST(VelmoraCommand, WithoutAReachableDisplayTheRideGoesHeadlessUnlessPicturesWe
 }
 
 TEST(VelmoraCommand, HelpOnEveryCommand) {
-    for (const char* command :
-         {"--help", "ride --help", "route --help", "route info --help", "route sample --help", "country --help"}) {
+    for (const char* command : {"--help", "ride --help", "route --help", "route info --help", "route sample --help",
+                                "country --help", "laps --help"}) {
         ProgramRun run = Velmora(command);
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.out.find("Usage"), std::string::npos) << command;

@@ -12,6 +12,7 @@
 #include "platform/osg/OsgSceneView.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/render/Model.h"
 #include "platform/render/ProceduralSky.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextMesh3D.h"
@@ -63,7 +64,10 @@ public:
         face = std::make_unique<DesktopFace>(*f.engine, f.clock, options);
         std::vector<SceneOverride> overrides = {
             SceneOverride::Parse("GameManager.GameManager.RandomStartTime=false"),
-            SceneOverride::Parse("GameManager.GameManager.startTime=" + std::to_string(startHour))};
+            SceneOverride::Parse("GameManager.GameManager.startTime=" + std::to_string(startHour)),
+            // No laps of other rides: the ghost stays hidden unless a test shows it.
+            SceneOverride::Parse("BestLap.BestLapGhost.folder=" + std::string(VELMORA_TEST_BINARY_DIR) + "/no-laps"),
+            SceneOverride::Parse("BestLap.BestLapGhost.storeLaps=false")};
         f.engine->scenes().SetNextScene(LoadSceneFile(ResolveScenePath("Scenes/main_sceneWrk"), f.registry, overrides));
         for (int i = 0; i < 5; ++i) face->runner().Step();
     }
@@ -251,6 +255,60 @@ TEST(WindowPicture, TheLevelLabelBesideThePanelsShowsAGearChangeAtOnce) {
     ASSERT_TRUE(gears->Shift(3));
     EXPECT_EQ(label->text, "Level 8\n40 km/h");
     EXPECT_GT(ChangedPixels(ride.Picture(), level5, label->color).count, 20) << "the new level is drawn";
+}
+
+TEST(WindowPicture, TheGhostBikeIsTheBikesModelSeeThroughAndInItsOwnColour) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    RideWindow ride(12.0f);
+    GameObject* ghost = ride.scene().Find("GhostBike");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_FALSE(ghost->activeSelf()) << "hidden without a best lap";
+    std::vector<Model*> models;
+    for (Transform* child : ghost->transform().children())
+        if (auto* model = child->gameObject().GetComponent<Model>()) models.push_back(model);
+    ASSERT_EQ(models.size(), 2u) << "a rider and a bicycle";
+    // Six metres ahead of the rider, a little to the left, as the ghost rides when it leads.
+    const Transform& bike = ride.scene().Find("Bike")->transform();
+    ghost->transform().SetPosition(bike.position() + bike.forward() * 6.0f - bike.right() * 1.0f);
+    ghost->transform().SetRotation(bike.rotation());
+    const WindowPixels without = ride.Picture();
+    ghost->SetActive(true);
+    const WindowPixels seeThrough = ride.Picture();
+    for (Model* model : models) model->opacity = 1.0f;
+    const WindowPixels solid = ride.Picture();
+
+    // Where the ghost changed the picture: how many pixels, how far from what was behind, and how many lean to
+    // the ghost's colour (red and blue well over green), which nothing else in the ride has.
+    struct Seen {
+        int changed = 0;
+        int tinted = 0;
+        double difference = 0.0;
+    };
+    auto seen = [&](const WindowPixels& with) {
+        Seen s;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const auto* a = with.At(x, y);
+                const auto* b = without.At(x, y);
+                const int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                if (d < 30) continue;
+                ++s.changed;
+                s.difference += d;
+                if (a[0] > a[1] + 30 && a[2] > a[1] + 30) ++s.tinted;
+            }
+        return s;
+    };
+    const Seen translucent = seen(seeThrough), opaque = seen(solid);
+    EXPECT_GT(translucent.changed, 80) << "the ghost is drawn ahead of the rider";
+    EXPECT_GT(translucent.tinted, translucent.changed / 3) << "in its own colour";
+    int tintedBefore = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (without.At(x, y)[0] > without.At(x, y)[1] + 30 && without.At(x, y)[2] > without.At(x, y)[1] + 30)
+                ++tintedBefore;
+    EXPECT_LT(tintedBefore, 10) << "the colour is the ghost's alone";
+    // See-through: the road shows through it, so it differs less from the picture without it than a solid one.
+    EXPECT_LT(translucent.difference / translucent.changed, 0.85 * opaque.difference / opaque.changed);
 }
 
 TEST(WindowPicture, StartUpSceneShowsItsPicturesAndGrowingBars) {

@@ -14,8 +14,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/engine/SceneLoader.h"
+#include "ride/LapStore.h"
+#include "route/BigWaypointCircuit.h"
+#include "route/RouteKey.h"
 #include "support/DisplayGuard.h"
 #include "support/ProgramRun.h"
+#include "system/AllComponents.h"
 
 namespace velmora {
 namespace {
@@ -225,6 +230,88 @@ TEST(WindowProgram, EveryAnswerToTheQuitOverlayByKeyOrMouseDoesWhatItSays) {
         EXPECT_EQ(Occurrences(run.out, "quit confirmation shown"), 1u) << run.out;
         EXPECT_EQ(run.err.find("stopped by SIGTERM") == std::string::npos, c.quits) << run.err;
     }
+}
+
+TEST(WindowProgram, TheUpArrowIsGearUp) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    const std::string command =
+        WindowedProgram + " ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --duration 6 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string all;
+    bool pressed = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        const std::string text = line;
+        all += text;
+        if (!pressed && text.rfind("t=2s", 0) == 0) {
+            pressed = true;
+            EXPECT_EQ(TypeIntoWindow("Up"), 0);
+        }
+    }
+    ASSERT_EQ(pclose(out), 0) << all;
+    EXPECT_NE(all.find("t=1s"), std::string::npos) << all;
+    EXPECT_NE(all.find("level=5"), std::string::npos) << all;
+    EXPECT_NE(all.find("level=6"), std::string::npos) << "the arrow moved the level up\n" << all;
+    EXPECT_NE(all.find("time at level 5"), std::string::npos) << all;
+}
+
+// Pixels leaning to the ghost's colour (red and blue well over green) in a box of the picture.
+int GhostTinted(const osg::Image& image, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            // Image rows run from the bottom.
+            const unsigned char* p = image.data(x, image.t() - 1 - y);
+            if (p[0] > p[1] + 30 && p[2] > p[1] + 30) ++count;
+        }
+    return count;
+}
+
+TEST(WindowProgram, TheGhostOfTheBestLapRidesAheadAndTheLevelLabelShows) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    const fs::path dir = FreshDir("ghost");
+    // A best lap of the built-in route that set off at 9 m/s: three seconds in it leads the rider by far.
+    auto scene = LoadSceneFile(ResolveScenePath("Scenes/main_sceneWrk"), AllComponents());
+    auto* circuit = scene->FindComponent<BigWaypointCircuit>();
+    ASSERT_NE(circuit, nullptr);
+    circuit->OnCreate();
+    StoredLap lap;
+    lap.date = "2026-01-01T10:00:00";
+    lap.complete = true;
+    std::vector<float> samples;
+    for (int k = 0; k <= 600; ++k) samples.push_back(9.0f * static_cast<float>(k));
+    lap.profile = LapProfile(samples, 600.5, 5404.5);
+    std::string error;
+    for (const char* direction : {"forward", "reverse"})
+        ASSERT_TRUE(LapStore(dir / "with" / "velmora").Save(RouteKey(*circuit), direction, {lap}, error)) << error;
+
+    const std::string ride =
+        "ride --scene Scenes/main_sceneWrk --window 960x540 --no-audio --duration 3.5 "
+        "--screenshot 3 --screenshot-dir ";
+    auto shoot = [&](const std::string& data) {
+        test::ProgramRun run = test::RunProgram("env XDG_DATA_HOME=" + (dir / data).string() + " " + WindowedProgram,
+                                                ride + (dir / data).string());
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        return osg::ref_ptr<osg::Image>(osgDB::readImageFile((dir / data / "screenshot-3s.png").string()));
+    };
+    fs::create_directories(dir / "without");
+    const osg::ref_ptr<osg::Image> with = shoot("with"), without = shoot("without");
+    ASSERT_TRUE(with.valid() && without.valid());
+    // The road ahead, in the middle of the picture: the ghost is there, in its colour, only with a best lap.
+    EXPECT_GT(GhostTinted(*with, 320, 150, 640, 330), 15);
+    EXPECT_LT(GhostTinted(*without, 320, 150, 640, 330), 3);
+    // The level label, right of the panels, in its yellow.
+    for (const auto* shot : {with.get(), without.get()}) {
+        int yellow = 0;
+        for (int y = 140; y < 260; ++y)
+            for (int x = 600; x < 800; ++x) {
+                const unsigned char* p = shot->data(x, shot->t() - 1 - y);
+                if (p[0] > 180 && p[1] > 140 && p[2] < 110) ++yellow;
+            }
+        EXPECT_GT(yellow, 40);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(WindowProgram, OptionsThatScriptTheHeadlessRiderAreRefusedInAWindow) {

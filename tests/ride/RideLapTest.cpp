@@ -25,7 +25,8 @@ TEST(RideLap, TheBikeStaysOnTheRoadForAFullLapAndTheLapIsCountedOnce) {
     f.engine->AddService(std::make_unique<PhysicsWorld>());
     f.engine->AddService(std::make_unique<HeadlessVrRuntime>());
     f.engine->SetRandomSeed(3);
-    std::vector<SceneOverride> overrides = {SceneOverride::Parse("Bike.BicycleSplineController.speedIndex=10")};
+    std::vector<SceneOverride> overrides = {SceneOverride::Parse("Bike.BicycleSplineController.speedIndex=10"),
+                                            SceneOverride::Parse("BestLap.BestLapGhost.storeLaps=false")};
     auto scene = LoadSceneFile(ResolveScenePath("Scenes/main_sceneWrk"), f.registry, overrides);
     f.engine->scenes().SetNextScene(std::move(scene));
     f.Frame();

@@ -94,6 +94,21 @@ def build():
                        component("Target"),
                        component("Model", shape="Banner", color=[0.1, 0.3, 0.75, 1])],
     })
+    # The best lap's ghost: the bike's own models, see-through and in another colour, with no collider, moved
+    # along the route by the lap keeper, which times every lap the finish line counts.
+    objects.append({"name": "BestLap", "components": [component(
+        "BestLapGhost", tracker="Bike", laps="FinishLine", circuit="Route", ghost="GhostBike",
+        riderAnimator="GhostRider", wheelsAnimator="GhostWheels", gapLabel="PanelGap", sideOffset=-1.5)]})
+    objects.append({"name": "GhostBike", "position": [start[0], start[1], start[2]], "rotation": [0, yaw, 0],
+                    "layer": "IgnoreRaycast"})
+    objects.append({"name": "GhostRider", "parent": "GhostBike", "position": [0, 0.9, -0.1],
+                    "layer": "IgnoreRaycast",
+                    "components": [component("Animator", clip="pedal"),
+                                   component("Model", shape="Rider", color=[0.9, 0.2, 0.9, 1], opacity=0.55)]})
+    objects.append({"name": "GhostWheels", "parent": "GhostBike", "position": [0, 0.35, 0],
+                    "layer": "IgnoreRaycast",
+                    "components": [component("Animator", clip="wheels_turn"),
+                                   component("Model", shape="Bicycle", color=[0.9, 0.2, 0.9, 1], opacity=0.55)]})
     objects.append({"name": "BackButton", "components": [component("BackOVR")]})
 
     # The ground: a height field with the lake basin in its middle and the road laid along the route.
@@ -144,6 +159,10 @@ def build():
                         "components": [component("TextMesh3D", characterSize=0.1)]})
     # Beside them, the speed level and its limit, in a colour of its own; it is not one of the six panels, so
     # the panel task leaves it alone.
+    # Beside them on the other side, the gap to the best lap's ghost.
+    objects.append({"name": "PanelGap", "parent": "Bike", "tag": "Gap", "position": [-1.45, 1.75, 2.0],
+                    "layer": "IgnoreRaycast",
+                    "components": [component("TextMesh3D", characterSize=0.1, color=[1.0, 0.35, 1.0, 1])]})
     objects.append({"name": "PanelLevel", "parent": "Bike", "tag": "Level", "position": [1.45, 1.75, 2.0],
                     "layer": "IgnoreRaycast",
                     "components": [component("TextMesh3D", characterSize=0.1, color=[1.0, 0.85, 0.2, 1])]})

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <osg/BlendColor>
+#include <osg/BlendFunc>
+#include <osg/Depth>
 #include <osg/Geode>
 #include <osg/Image>
 #include <osg/PolygonOffset>
@@ -260,6 +263,23 @@ osg::ref_ptr<osg::Geode> BannerGeode(Vector3 s, const Color& color) {
 
 ModelNode::ModelNode(const Model& model, float waterLevel) : root_(new osg::Group), waterLevel_(waterLevel) {
     Rebuild(model);
+    ApplyOpacity(model.opacity);
+}
+
+void ModelNode::ApplyOpacity(float opacity) {
+    opacity_ = opacity;
+    if (opacity >= 1.0f) {
+        root_->setStateSet(nullptr);
+        return;
+    }
+    // One alpha for every part, whatever its vertex colour: blended by a constant, drawn after the opaque
+    // world, and not hiding its own far side.
+    osg::StateSet* state = root_->getOrCreateStateSet();
+    state->setAttributeAndModes(new osg::BlendColor(osg::Vec4(1.0f, 1.0f, 1.0f, std::max(0.0f, opacity))));
+    state->setAttributeAndModes(
+        new osg::BlendFunc(osg::BlendFunc::CONSTANT_ALPHA, osg::BlendFunc::ONE_MINUS_CONSTANT_ALPHA));
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::LESS, 0.0, 1.0, false));
+    state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
 }
 
 std::size_t ModelNode::DataSignature(const Model& model) const {
@@ -329,6 +349,7 @@ void ModelNode::Update(const Model& model, float deltaSeconds) {
     if (model.shape != shape_ || !(model.color == color_) || !(model.size == size_) ||
         DataSignature(model) != dataSignature_)
         Rebuild(model);
+    if (model.opacity != opacity_) ApplyOpacity(model.opacity);
     const Animator* animator = model.gameObject().GetComponent<Animator>();
     const float speed = animator && animator->enabled() ? animator->speed : 0.0f;
     if (wheels_[0]) {

@@ -29,8 +29,8 @@ public:
 
     /// The node to put under the object's transform.
     osg::Node* node() const { return root_.get(); }
-    /// Follows the model's fields, rebuilding when the shape, colour, size or the drawn data changed, and
-    /// advances the animations by `deltaSeconds` of game time.
+    /// Follows the model's fields (the opacity without a rebuild), rebuilding when the shape, colour, size or
+    /// the drawn data changed, and advances the animations by `deltaSeconds` of game time.
     void Update(const Model& model, float deltaSeconds);
 
     /// Wheel angle in turns (0..1) and crank angle in turns, as last animated.
@@ -39,6 +39,7 @@ public:
 
 private:
     void Rebuild(const Model& model);
+    void ApplyOpacity(float opacity);
     void BuildBicycle();
     void BuildRider();
     void PoseRider();
@@ -48,6 +49,7 @@ private:
     std::string shape_;
     Color color_;
     Vector3 size_;
+    float opacity_ = 1.0f;
     float waterLevel_;
     std::size_t dataSignature_ = 0;
 

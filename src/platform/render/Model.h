@@ -24,6 +24,9 @@ public:
     Color color = Color::White();
     /// Size in the object's local units, before the object's scale.
     Vector3 size{1.0f, 1.0f, 1.0f};
+    /// How much of the shape covers what is behind it, 0..1: below 1 the whole shape is drawn see-through
+    /// (a ghost), whatever the colours of its parts.
+    float opacity = 1.0f;
 };
 
 }  // namespace velmora

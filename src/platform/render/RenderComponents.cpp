@@ -30,7 +30,8 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<Model>("Model")
         .Field("shape", &Model::shape)
         .Field("color", &Model::color)
-        .Field("size", &Model::size);
+        .Field("size", &Model::size)
+        .Field("opacity", &Model::opacity, FieldLimits::Between(0.0, 1.0));
 }
 
 }  // namespace velmora

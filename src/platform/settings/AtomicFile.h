@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+/// Replaces `file` with `text` so that a crash leaves either the old file or the new one whole: the text goes
+/// to a temporary file in the same folder ("<name>.tmp-<pid>"), is flushed to disk (fsync), and is
+/// renamed over `file`; then the folder is flushed so that the rename lasts. Creates the folder (and its
+/// parents) when missing. On failure returns false with the reason in `error`; the old file is untouched and
+/// no temporary file is left behind. Two writes of the same file must not overlap (different files may).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error);
+
+/// A user folder of the XDG base directories: `$VARIABLE/velmora` when the variable holds an absolute path,
+/// else `$HOME/<fallback>/velmora` (the home folder from the user database when HOME is unset or empty);
+/// for example ("XDG_DATA_HOME", ".local/share").
+std::filesystem::path XdgUserFolder(const char* variable, const char* fallback);
+
+}  // namespace velmora

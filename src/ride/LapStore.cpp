@@ -1,0 +1,224 @@
+#include "ride/LapStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/settings/AtomicFile.h"
+#include "platform/time/DateTime.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* Format = "velmora laps";
+constexpr int Version = 1;
+constexpr const char* Prefix = "laps-";
+constexpr const char* Suffix = ".json";
+// Longer than any lap a rider rides in one sitting; a larger figure is not a lap.
+constexpr double MaxLapSeconds = 7 * 24 * 3600.0;
+constexpr double MaxLapMetres = 1.0e7;
+
+double Rounded(double value, double step) { return std::round(value / step) * step; }
+
+// A damaged file: names the file and where in it.
+struct Damage {
+    std::string what;
+};
+
+const nlohmann::json& Member(const nlohmann::json& object, const char* name, const std::string& where) {
+    auto found = object.find(name);
+    if (found == object.end()) throw Damage{where + "no field \"" + name + "\""};
+    return *found;
+}
+
+double Number(const nlohmann::json& object, const char* name, const std::string& where, double low, double high) {
+    const nlohmann::json& value = Member(object, name, where);
+    if (!value.is_number()) throw Damage{where + "field \"" + name + "\" is not a number"};
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number <= low || number > high)
+        throw Damage{where + "field \"" + name + "\" is out of range (" + value.dump() + ")"};
+    return number;
+}
+
+StoredLap ParseLap(const nlohmann::json& lap, const std::string& where) {
+    if (!lap.is_object()) throw Damage{where + "not an object"};
+    StoredLap stored;
+    const nlohmann::json& date = Member(lap, "date", where);
+    if (!date.is_string() || !DateTime::ParseIso(date.get<std::string>()))
+        throw Damage{where + "field \"date\" is not a date-time YYYY-MM-DDTHH:MM:SS"};
+    stored.date = date.get<std::string>();
+    const double seconds = Number(lap, "seconds", where, 0.0, MaxLapSeconds);
+    const double distance = Number(lap, "distance", where, 0.0, MaxLapMetres);
+    const nlohmann::json& complete = Member(lap, "complete", where);
+    if (!complete.is_boolean()) throw Damage{where + "field \"complete\" is not true or false"};
+    stored.complete = complete.get<bool>();
+    const nlohmann::json& profile = Member(lap, "profile", where);
+    if (!profile.is_array()) throw Damage{where + "field \"profile\" is not a list"};
+    // One sample at every whole second of the lap, from 0 up to and including its time.
+    const auto expected = static_cast<std::size_t>(std::floor(seconds)) + 1;
+    if (profile.size() != expected)
+        throw Damage{where + "field \"profile\" has " + std::to_string(profile.size()) + " samples for a lap of " +
+                     std::to_string(seconds) + " s (expected " + std::to_string(expected) + ")"};
+    std::vector<float> samples;
+    samples.reserve(expected);
+    double previous = 0.0;
+    for (std::size_t k = 0; k < profile.size(); ++k) {
+        const nlohmann::json& sample = profile[k];
+        const double value = sample.is_number() ? sample.get<double>() : std::nan("");
+        // Distances start at 0, never go back and never pass the lap's own distance (a centimetre of rounding).
+        if (!std::isfinite(value) || value < previous || value > distance + 0.01 || (k == 0 && value != 0.0))
+            throw Damage{where + "field \"profile\", sample " + std::to_string(k) + " (" + sample.dump() +
+                         ") is not a distance between the one before and the lap's"};
+        samples.push_back(static_cast<float>(value));
+        previous = value;
+    }
+    stored.profile = LapProfile(std::move(samples), seconds, distance);
+    return stored;
+}
+
+}  // namespace
+
+const StoredLap* LapFile::Best() const {
+    const StoredLap* best = nullptr;
+    for (const StoredLap& lap : laps)
+        if (lap.complete && (!best || lap.seconds() < best->seconds())) best = &lap;
+    return best;
+}
+
+std::filesystem::path LapStore::DefaultFolder() { return XdgUserFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::filesystem::path LapStore::FileFor(const std::string& routeKey, const std::string& direction) const {
+    return folder_ / (Prefix + routeKey + "-" + direction + Suffix);
+}
+
+std::string LapStore::Serialize(const std::string& routeKey, const std::string& direction,
+                                const std::vector<StoredLap>& laps) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const StoredLap& lap : laps) {
+        nlohmann::json profile = nlohmann::json::array();
+        for (float sample : lap.profile.samples()) profile.push_back(Rounded(sample, 0.01));
+        list.push_back({{"date", lap.date},
+                        // Down to the millisecond, so that the time keeps its count of whole seconds.
+                        {"seconds", std::floor(lap.seconds() * 1000.0) / 1000.0},
+                        {"distance", Rounded(lap.distance(), 0.01)},
+                        {"complete", lap.complete},
+                        {"profile", std::move(profile)}});
+    }
+    nlohmann::json file = {
+        {"format", Format}, {"version", Version}, {"route", routeKey}, {"direction", direction}, {"laps", list}};
+    return file.dump() + "\n";
+}
+
+LapFile LapStore::Parse(const std::string& text, const std::string& routeKey, const std::string& direction,
+                        const std::string& label) {
+    LapFile file;
+    try {
+        const nlohmann::json document = nlohmann::json::parse(text);
+        const std::string where = label + ": ";
+        if (!document.is_object()) throw Damage{where + "not a JSON object"};
+        const nlohmann::json& format = Member(document, "format", where);
+        if (format != Format) throw Damage{where + "field \"format\" is not \"" + std::string(Format) + "\""};
+        const nlohmann::json& version = Member(document, "version", where);
+        if (version != Version) throw Damage{where + "field \"version\" is " + version.dump() + ", not 1"};
+        if (Member(document, "route", where) != routeKey)
+            throw Damage{where + "field \"route\" is not this file's route " + routeKey};
+        if (Member(document, "direction", where) != direction)
+            throw Damage{where + "field \"direction\" is not \"" + direction + "\""};
+        const nlohmann::json& laps = Member(document, "laps", where);
+        if (!laps.is_array()) throw Damage{where + "field \"laps\" is not a list"};
+        for (std::size_t i = 0; i < laps.size(); ++i)
+            file.laps.push_back(ParseLap(laps[i], where + "lap " + std::to_string(i) + ": "));
+    } catch (const nlohmann::json::exception& error) {
+        file.laps.clear();
+        file.damage = label + ": not JSON (" + error.what() + ")";
+    } catch (const Damage& damage) {
+        file.laps.clear();
+        file.damage = damage.what;
+    }
+    return file;
+}
+
+LapFile LapStore::Load(const std::string& routeKey, const std::string& direction) const {
+    const std::filesystem::path path = FileFor(routeKey, direction);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    LapFile damaged;
+    if (error || !std::filesystem::is_regular_file(status)) {
+        damaged.damage = path.string() + ": not a readable file";
+        return damaged;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > MaxFileBytes) {
+        damaged.damage = path.string() + ": larger than " + std::to_string(MaxFileBytes >> 20) + " MB";
+        return damaged;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+        damaged.damage = path.string() + ": cannot be read";
+        return damaged;
+    }
+    return Parse(text, routeKey, direction, path.string());
+}
+
+bool LapStore::Save(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
+                    std::string& error) const {
+    const std::filesystem::path path = FileFor(routeKey, direction);
+    // What a damaged file held is kept aside, not lost under the new laps.
+    if (Load(routeKey, direction).damage) {
+        std::error_code code;
+        std::filesystem::rename(path, path.string() + ".damaged", code);
+        if (code) {
+            error = "cannot keep the damaged " + path.string() + " aside: " + code.message();
+            return false;
+        }
+    }
+    return WriteFileAtomically(path, Serialize(routeKey, direction, laps), error);
+}
+
+std::vector<StoredRoute> LapStore::Routes() const {
+    std::vector<StoredRoute> routes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().string();
+        // laps-<16 hex digits>-<forward|reverse>.json
+        if (name.size() <= std::string(Prefix).size() + std::string(Suffix).size() || name.rfind(Prefix, 0) != 0 ||
+            name.compare(name.size() - 5, 5, Suffix) != 0)
+            continue;
+        const std::string middle = name.substr(5, name.size() - 10);
+        const auto dash = middle.find('-');
+        if (dash == std::string::npos) continue;
+        const std::string key = middle.substr(0, dash), direction = middle.substr(dash + 1);
+        if (key.size() != 16 || key.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        if (direction != "forward" && direction != "reverse") continue;
+        routes.push_back({key, direction});
+    }
+    std::sort(routes.begin(), routes.end(), [](const StoredRoute& a, const StoredRoute& b) {
+        return a.key != b.key ? a.key < b.key : a.direction < b.direction;
+    });
+    return routes;
+}
+
+std::optional<int> LapStore::Clear(const std::string& routeKey, std::string& error) const {
+    int removed = 0;
+    std::error_code code;
+    for (const StoredRoute& route : Routes()) {
+        if (!routeKey.empty() && route.key != routeKey) continue;
+        const std::filesystem::path path = FileFor(route.key, route.direction);
+        for (const std::filesystem::path& file : {path, std::filesystem::path(path.string() + ".damaged")}) {
+            if (std::filesystem::remove(file, code)) ++removed;
+            if (code) {
+                error = "cannot remove " + file.string() + ": " + code.message();
+                return std::nullopt;
+            }
+        }
+    }
+    return removed;
+}
+
+}  // namespace velmora

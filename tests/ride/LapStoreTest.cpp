@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "ride/LapStore.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Key = "0123456789abcdef";
+
+StoredLap MakeLap(const std::string& date, double seconds, double metresPerSecond, bool complete) {
+    std::vector<float> samples;
+    for (int k = 0; k <= static_cast<int>(seconds); ++k) samples.push_back(static_cast<float>(k * metresPerSecond));
+    StoredLap lap;
+    lap.date = date;
+    lap.complete = complete;
+    lap.profile = LapProfile(std::move(samples), seconds, seconds * metresPerSecond);
+    return lap;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class LapStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velmora-laps-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = fs::path(pattern) / "velmora";
+    }
+    void TearDown() override { fs::remove_all(folder.parent_path()); }
+
+    fs::path folder;
+};
+
+TEST_F(LapStoreTest, LapsComeBackAsWrittenAndTheBestIsTheFastestCompleteLap) {
+    LapStore store(folder);
+    EXPECT_TRUE(store.Load(Key, "forward").laps.empty()) << "no file yet";
+    EXPECT_FALSE(store.Load(Key, "forward").damage);
+    const std::vector<StoredLap> laps = {MakeLap("2026-01-01T10:16:32", 392.3337, 13.2, true),
+                                         MakeLap("2026-01-01T10:23:03", 391.25, 13.25, true),
+                                         // Faster still, but only part of the route: never the best.
+                                         MakeLap("2026-01-01T10:24:00", 60.0, 12.0, false)};
+    std::string error;
+    ASSERT_TRUE(store.Save(Key, "forward", laps, error)) << error;
+    EXPECT_TRUE(fs::exists(folder / ("laps-" + Key + "-forward.json")));
+
+    const LapFile file = store.Load(Key, "forward");
+    ASSERT_FALSE(file.damage) << *file.damage;
+    ASSERT_EQ(file.laps.size(), 3u);
+    EXPECT_EQ(file.laps[0].date, "2026-01-01T10:16:32");
+    EXPECT_DOUBLE_EQ(file.laps[0].seconds(), 392.333) << "to the millisecond, down";
+    EXPECT_NEAR(file.laps[0].distance(), 392.3337 * 13.2, 0.006);
+    EXPECT_EQ(file.laps[0].profile.samples().size(), 393u);
+    EXPECT_NEAR(file.laps[0].profile.samples()[100], 1320.0, 0.006);
+    EXPECT_FALSE(file.laps[2].complete);
+    ASSERT_NE(file.Best(), nullptr);
+    EXPECT_EQ(file.Best()->date, "2026-01-01T10:23:03");
+    // The other direction is another file.
+    EXPECT_TRUE(store.Load(Key, "reverse").laps.empty());
+}
+
+// Each case breaks one thing in a good file; the file is then damaged, with a message naming it and the place.
+TEST_F(LapStoreTest, ADamagedFileIsReportedWithTheFileAndFieldAndNotUsed) {
+    const nlohmann::json good =
+        nlohmann::json::parse(LapStore::Serialize(Key, "forward", {MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true)}));
+    using Edit = std::function<void(nlohmann::json&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+        const char* says;
+    } cases[] = {
+        {"not an object", [](nlohmann::json& f) { f = nlohmann::json::array(); }, "not a JSON object"},
+        {"other format", [](nlohmann::json& f) { f["format"] = "gpx"; }, "field \"format\""},
+        {"newer version", [](nlohmann::json& f) { f["version"] = 2; }, "field \"version\""},
+        {"other route", [](nlohmann::json& f) { f["route"] = "ffffffffffffffff"; }, "field \"route\""},
+        {"other direction", [](nlohmann::json& f) { f["direction"] = "reverse"; }, "field \"direction\""},
+        {"laps not a list", [](nlohmann::json& f) { f["laps"] = 3; }, "field \"laps\""},
+        {"lap not an object", [](nlohmann::json& f) { f["laps"][0] = "fast"; }, "lap 0: not an object"},
+        {"no date", [](nlohmann::json& f) { f["laps"][0].erase("date"); }, "lap 0: no field \"date\""},
+        {"bad date", [](nlohmann::json& f) { f["laps"][0]["date"] = "yesterday"; }, "lap 0: field \"date\""},
+        {"negative time", [](nlohmann::json& f) { f["laps"][0]["seconds"] = -5; }, "field \"seconds\" is out of range"},
+        {"time as text", [](nlohmann::json& f) { f["laps"][0]["seconds"] = "3.5"; },
+         "field \"seconds\" is not a number"},
+        {"no distance", [](nlohmann::json& f) { f["laps"][0]["distance"] = 0; }, "field \"distance\" is out of range"},
+        {"complete as text", [](nlohmann::json& f) { f["laps"][0]["complete"] = "yes"; }, "field \"complete\""},
+        {"too few samples", [](nlohmann::json& f) { f["laps"][0]["profile"].erase(3); }, "has 3 samples"},
+        {"going back", [](nlohmann::json& f) { f["laps"][0]["profile"][2] = 1.0; }, "sample 2"},
+        {"not starting at 0", [](nlohmann::json& f) { f["laps"][0]["profile"][0] = 0.5; }, "sample 0"},
+        {"past the lap", [](nlohmann::json& f) { f["laps"][0]["profile"][3] = 18.0; }, "sample 3"},
+        {"sample as text", [](nlohmann::json& f) { f["laps"][0]["profile"][1] = "5"; }, "sample 1"},
+    };
+    LapStore store(folder);
+    fs::create_directories(folder);
+    const fs::path path = store.FileFor(Key, "forward");
+    for (const auto& c : cases) {
+        nlohmann::json file = good;
+        c.edit(file);
+        WriteFile(path, file.dump());
+        const LapFile loaded = store.Load(Key, "forward");
+        ASSERT_TRUE(loaded.damage) << c.name;
+        EXPECT_EQ(loaded.damage->rfind(path.string() + ": ", 0), 0u) << *loaded.damage;
+        EXPECT_NE(loaded.damage->find(c.says), std::string::npos) << c.name << ": " << *loaded.damage;
+        EXPECT_TRUE(loaded.laps.empty()) << c.name;
+        EXPECT_EQ(ReadFile(path), file.dump()) << "reading never writes";
+    }
+    for (const char* text : {"", "{\"format\": \"velmora laps\"", "\x01\x02"}) {
+        WriteFile(path, text);
+        const LapFile loaded = store.Load(Key, "forward");
+        ASSERT_TRUE(loaded.damage) << text;
+        EXPECT_NE(loaded.damage->find("not JSON"), std::string::npos) << *loaded.damage;
+    }
+    fs::remove(path);
+    fs::create_directories(path);
+    EXPECT_TRUE(store.Load(Key, "forward").damage) << "a folder in the file's place";
+}
+
+TEST_F(LapStoreTest, SavingOverADamagedFileKeepsItAsideAndClearForgetsTheRoutes) {
+    LapStore store(folder);
+    fs::create_directories(folder);
+    WriteFile(store.FileFor(Key, "forward"), "{ half a file");
+    std::string error;
+    ASSERT_TRUE(store.Save(Key, "forward", {MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true)}, error)) << error;
+    EXPECT_EQ(ReadFile(store.FileFor(Key, "forward").string() + ".damaged"), "{ half a file");
+    EXPECT_EQ(store.Load(Key, "forward").laps.size(), 1u);
+    ASSERT_TRUE(store.Save("fedcba9876543210", "reverse", {MakeLap("2026-01-01T11:00:00", 2.0, 4.0, true)}, error));
+    WriteFile(folder / "notes.txt", "not a lap file");
+    WriteFile(folder / "laps-xyz-forward.json", "{}");
+
+    const auto routes = store.Routes();
+    ASSERT_EQ(routes.size(), 2u);
+    EXPECT_EQ(routes[0].key, Key);
+    EXPECT_EQ(routes[0].direction, "forward");
+    EXPECT_EQ(routes[1].direction, "reverse");
+
+    EXPECT_EQ(store.Clear(Key, error), 2) << "the file and its damaged copy";
+    EXPECT_EQ(store.Routes().size(), 1u);
+    EXPECT_EQ(store.Clear("", error), 1);
+    EXPECT_TRUE(store.Routes().empty());
+    EXPECT_TRUE(fs::exists(folder / "notes.txt")) << "only lap files are removed";
+}
+
+TEST_F(LapStoreTest, AFailedSaveLeavesTheOldFile) {
+    LapStore store(folder);
+    std::string error;
+    ASSERT_TRUE(store.Save(Key, "forward", {MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true)}, error));
+    const std::string before = ReadFile(store.FileFor(Key, "forward"));
+    // The temporary file cannot be made: a folder is in its place.
+    fs::create_directories(store.FileFor(Key, "forward").string() + ".tmp-" + std::to_string(::getpid()) + "/x");
+    EXPECT_FALSE(store.Save(Key, "forward", {MakeLap("2026-01-01T10:05:00", 2.0, 5.0, true)}, error));
+    EXPECT_NE(error.find(".tmp-"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(store.FileFor(Key, "forward")), before);
+
+    LapStore nowhere(folder / "laps-" / "x");
+    WriteFile(folder / "laps-", "a file where the folder would be");
+    EXPECT_FALSE(nowhere.Save(Key, "forward", {MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true)}, error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace velmora
