@@ -11,6 +11,7 @@ packages=(
   libmpv-dev
   libcurl4-openssl-dev
   libpugixml-dev libgeographiclib-dev
+  zlib1g-dev gpsbabel
   sox libsox-fmt-base
   libsdl2-dev libopenscenegraph-dev libimgui-dev libgl-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri xdotool
