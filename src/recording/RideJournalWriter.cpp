@@ -1,0 +1,184 @@
+#include "recording/RideJournalWriter.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "platform/time/DateTime.h"
+
+namespace velmora {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string Stamp(std::int64_t ticks) {
+    std::string iso = DateTime(ticks).ToIsoString();  // YYYY-MM-DDTHH:MM:SS
+    std::string stamp;
+    for (char c : iso)
+        if (c != '-' && c != ':') stamp.push_back(c == 'T' ? '-' : c);
+    return stamp;
+}
+
+}  // namespace
+
+RideJournalWriter::RideJournalWriter(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {
+    pending_.reserve(64);
+    worker_ = std::thread([this] { Work(); });
+}
+
+std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesystem::path& folder,
+                                                             const RideJournalHeader& header, std::string& error) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string name = "ride-" + Stamp(header.startWallTicks) + "-" + std::to_string(getpid());
+    const std::filesystem::path temporary = folder / ("." + name + ".journal.new");
+    const std::filesystem::path path = folder / (name + ".journal");
+    auto fail = [&](const std::string& what, int fd) -> std::unique_ptr<RideJournalWriter> {
+        error = what + " \"" + temporary.string() + "\": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        return nullptr;
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create", -1);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail("cannot lock", fd);
+    const std::string start = RideJournalFormat::EncodeStart(header);
+    if (!WriteAll(fd, start.data(), start.size())) return fail("cannot write", fd);
+    if (::fdatasync(fd) != 0) return fail("cannot flush", fd);
+    // Under its final name only with its header on disk and its lock held: a journal found in the folder is
+    // always either running (locked) or interrupted, never half begun.
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot rename", fd);
+    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(path, fd));
+}
+
+std::unique_ptr<RideJournalWriter> RideJournalWriter::Continue(const std::filesystem::path& file,
+                                                               std::size_t validBytes, std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    auto fail = [&](const std::string& what) -> std::unique_ptr<RideJournalWriter> {
+        error = what + " \"" + file.string() + "\": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    };
+    if (fd < 0) return fail("cannot open");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            error = "the ride of \"" + file.string() + "\" is running in another velmora";
+            return nullptr;
+        }
+        return fail("cannot lock");
+    }
+    if (::ftruncate(fd, static_cast<off_t>(validBytes)) != 0) return fail("cannot cut the torn end off");
+    if (::lseek(fd, 0, SEEK_END) < 0) return fail("cannot seek in");
+    if (::fdatasync(fd) != 0) return fail("cannot flush");
+    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(file, fd));
+}
+
+RideJournalWriter::~RideJournalWriter() {
+    Stop();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RideJournalWriter::Append(const RideSample& sample) {
+    std::unique_lock lock(mutex_);
+    if (sample.rideSeconds >= nextMark_) {
+        if (waitForWriter_) written_.wait(lock, [this] { return writtenCount_ >= mustBeWritten_ || stopping_; });
+        mustBeWritten_ = appended_;
+        while (nextMark_ <= sample.rideSeconds) nextMark_ += SyncSeconds;
+    }
+    if (sample.rideSeconds >= nextSync_) {
+        syncRequested_ = true;
+        while (nextSync_ <= sample.rideSeconds) nextSync_ += SyncSeconds;
+    }
+    pending_.push_back(sample);
+    ++appended_;
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void RideJournalWriter::Flush() {
+    {
+        std::lock_guard lock(mutex_);
+        syncRequested_ = true;
+    }
+    wake_.notify_one();
+}
+
+void RideJournalWriter::Work() {
+    std::vector<RideSample> writing;
+    writing.reserve(64);
+    std::vector<char> bytes;
+    for (;;) {
+        bool sync = false;
+        bool stop = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !pending_.empty() || syncRequested_ || stopping_; });
+            writing.swap(pending_);
+            sync = syncRequested_ || stopping_;
+            syncRequested_ = false;
+            stop = stopping_;
+        }
+        bytes.resize(writing.size() * RideJournalFormat::SampleRecordSize);
+        for (std::size_t k = 0; k < writing.size(); ++k)
+            RideJournalFormat::EncodeSample(writing[k], bytes.data() + k * RideJournalFormat::SampleRecordSize);
+        std::string problem;
+        if (!bytes.empty() && !WriteAll(fd_, bytes.data(), bytes.size()))
+            problem = "cannot write \"" + path_.string() + "\": " + std::strerror(errno);
+        if (problem.empty() && sync && ::fdatasync(fd_) != 0)
+            problem = "cannot flush \"" + path_.string() + "\": " + std::strerror(errno);
+        {
+            std::lock_guard lock(mutex_);
+            writtenCount_ += writing.size();
+            if (error_.empty()) error_ = problem;
+        }
+        written_.notify_all();
+        writing.clear();
+        if (stop) {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) return;
+        }
+    }
+}
+
+void RideJournalWriter::Stop() {
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+std::string RideJournalWriter::Finish(bool remove) {
+    Stop();
+    std::string error;
+    {
+        std::lock_guard lock(mutex_);
+        error = error_;
+    }
+    if (remove && ::unlink(path_.c_str()) != 0 && error.empty())
+        error = "cannot remove \"" + path_.string() + "\": " + std::strerror(errno);
+    // Closing lets the lock go: a journal kept now counts as interrupted.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return error;
+}
+
+}  // namespace velmora

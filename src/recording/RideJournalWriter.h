@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recording/RideJournal.h"
+
+namespace velmora {
+
+/// Keeps a ride journal on disk while the ride goes on. The frame thread hands each sample over in memory
+/// (a short lock, no allocation once warm); a worker thread of the writer's own does every write and flush, so
+/// no frame waits for the disk. Records are written as they come; the file is flushed to disk (fdatasync)
+/// every SyncSeconds of ride time and whenever Flush is called (at a pause). The file stays locked (flock) for
+/// the writer's life, which tells other programs that this ride is running, not interrupted.
+class RideJournalWriter {
+public:
+    /// Ride seconds between flushes to disk.
+    static constexpr double SyncSeconds = 5.0;
+
+    /// Begins a new journal in `folder` (created if missing): written under a temporary name with its header,
+    /// flushed, locked and then renamed to ride-<local start time>-<pid>.journal. Null, with `error` set, when
+    /// that fails.
+    static std::unique_ptr<RideJournalWriter> Create(const std::filesystem::path& folder,
+                                                     const RideJournalHeader& header, std::string& error);
+    /// Continues the interrupted journal `file`, whose whole records end at `validBytes`: takes its lock, cuts
+    /// off the torn tail and appends from there. Null, with `error` set, when the file is in use or cannot be
+    /// written.
+    static std::unique_ptr<RideJournalWriter> Continue(const std::filesystem::path& file, std::size_t validBytes,
+                                                       std::string& error);
+    /// Writes and flushes what is still queued, stops the worker and closes the file (which stays).
+    ~RideJournalWriter();
+    RideJournalWriter(const RideJournalWriter&) = delete;
+    RideJournalWriter& operator=(const RideJournalWriter&) = delete;
+
+    /// Queues a sample for writing. With WaitForWriter set, a sample that crosses a SyncSeconds mark first waits
+    /// until the samples before the previous mark are written: a ride run faster than real time then loses at
+    /// most two marks' worth of ride time to a kill.
+    void Append(const RideSample& sample);
+    /// Asks for everything queued to be written and flushed to disk (without waiting for it).
+    void Flush();
+    /// Writes and flushes everything, stops the worker, deletes the file when `remove` (a ride that ended
+    /// cleanly) and closes it. The first write or flush error, if any, or "" when all went well. Call once.
+    std::string Finish(bool remove);
+    /// For rides run faster than real time (headless, nobody watching frames); off by default.
+    void SetWaitForWriter(bool wait) { waitForWriter_ = wait; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    RideJournalWriter(std::filesystem::path path, int fd);
+    void Work();
+    void Stop();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool waitForWriter_ = false;
+    double nextMark_ = SyncSeconds;
+    double nextSync_ = SyncSeconds;
+    std::size_t appended_ = 0;
+    std::size_t mustBeWritten_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable written_;
+    std::vector<RideSample> pending_;
+    std::size_t writtenCount_ = 0;
+    bool syncRequested_ = false;
+    bool stopping_ = false;
+    std::string error_;
+    std::thread worker_;
+};
+
+}  // namespace velmora
