@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "RideRecorder.h"
 #include "RideSetup.h"
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
@@ -71,7 +72,11 @@ std::string Fixed(double value, int digits) {
 
 }  // namespace
 
-int RunRide(const RideOptions& options) {
+int RunRide(const RideOptions& given) {
+    RideOptions options = given;
+    // Ride files and the journal: --export checked, an interrupted ride announced, resumed or dropped.
+    RideRecorder recorder;
+    if (auto code = recorder.Prepare(options)) return *code;
     RideSession session;
     if (!session.Start(options)) return session.exitCode();
     Engine& engine = session.engine();
@@ -146,8 +151,21 @@ int RunRide(const RideOptions& options) {
         }
         if (!view.riding()) return;
         rode = true;
+        if (!recorder.begun()) {
+            RideObjects objects{view.bike,
+                                view.model,
+                                view.controller,
+                                view.tracker,
+                                view.gears,
+                                view.laps,
+                                scene->FindComponent<GameManager>()};
+            if (objects.manager && objects.manager->targetBike) objects.laps = objects.manager->targetBike;
+            recorder.Begin(engine, objects, !session.windowed() && !options.realtime);
+        }
         // Ride time leaves out the pauses, as the ride timer does.
-        totals.rideSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
+        const double partSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
+        recorder.AfterFrame(partSeconds);
+        totals.rideSeconds = recorder.resumedSeconds() + partSeconds;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
         float height = view.bike->transform().position().y;
         if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
@@ -162,9 +180,12 @@ int RunRide(const RideOptions& options) {
         }
     });
 
+    session.runner().SetOnPause([&](bool paused) { recorder.OnPause(paused); });
     session.Run();
     // A ride that never began (its scene failed to load) has no summary: its one message is on standard error.
+    // It writes no ride file, and a resumed ride's journal is left as it was.
     if (!rode && session.exitCode() != 0) return session.exitCode();
+    const bool filesWritten = recorder.Finish();
 
     // Ride time at each level, as the gears counted it (levels never ridden are left out).
     nlohmann::json levelTimes = nlohmann::json::object();
@@ -193,6 +214,7 @@ int RunRide(const RideOptions& options) {
                       " " + totals.unit + ", top " + Fixed(totals.topSpeed, 2) + " " + totals.unit + ", climbing " +
                       Fixed(totals.climbing, 1) + " m, time " + Fixed(totals.rideSeconds, 1) + " s" + levelText);
     }
+    if (!filesWritten && session.exitCode() == 0) return 1;
     return session.exitCode();
 }
 

@@ -151,6 +151,12 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
                        "Pause the application at a game time for a length of time: SECONDS+LENGTH (repeatable)");
     AddWindowOptions(command, options.window, options.fullscreen, options.screenshots, options.screenshotDir);
     command.add_flag("--no-audio", options.noAudio, "Play music and sounds to no audio device");
+    command.add_option("--export", options.exports,
+                       "Write the ride to this file when it ends: FIT, TCX or GPX by the extension (.fit, .tcx, "
+                       ".gpx); repeatable");
+    command.add_flag("--resume", options.resume,
+                     "Continue the ride that did not end cleanly (same route, direction, distance, timer and laps)");
+    command.add_flag("--discard", options.discard, "Drop the ride that did not end cleanly, and ride nothing");
 }
 
 RideSession::RideSession() = default;

@@ -43,6 +43,11 @@ struct RideOptions {
     bool noAudio = false;
     /// --duration was given (a window rides until it is closed otherwise).
     bool durationGiven = false;
+    /// Ride files to write when the ride ends (--export, repeatable).
+    std::vector<std::string> exports;
+    /// Continue the interrupted ride (--resume) or drop it (--discard).
+    bool resume = false;
+    bool discard = false;
 };
 
 void AddRideOptions(CLI::App& command, RideOptions& options);

@@ -45,6 +45,18 @@ std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesyst
                                                              const RideJournalHeader& header, std::string& error) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
+    // A program killed while it began its journal leaves the temporary behind: remove those nobody holds.
+    for (auto it = std::filesystem::directory_iterator(folder, ignored);
+         !ignored && it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.rfind(".ride-", 0) != 0 || entry.size() < 12 || entry.substr(entry.size() - 12) != ".journal.new")
+            continue;
+        const int stale = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (stale < 0) continue;
+        if (::flock(stale, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(stale);
+    }
+    ignored.clear();
     const std::string name = "ride-" + Stamp(header.startWallTicks) + "-" + std::to_string(getpid());
     const std::filesystem::path temporary = folder / ("." + name + ".journal.new");
     const std::filesystem::path path = folder / (name + ".journal");

@@ -99,7 +99,9 @@ void GameManager::OnCreate() {
     if (djPlayer) djPlayer->Play();
     djIsPlaying = true;
 
-    if (backDirection) {
+    if (continuedDirection) {
+        direction = *continuedDirection;
+    } else if (backDirection) {
         direction = false;
     } else {
         std::mt19937 generator(engine().NextRandomSeed());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,9 @@ public:
     const Culture* culture;
     /// Travel direction, shared by every manager: true = scene order, false = reverse.
     static inline bool direction = false;
+    /// The direction a continued ride keeps (an interrupted ride resumed): when set, creation takes it instead
+    /// of drawing one or forcing the reverse. Process-wide, like `direction`; unset by default.
+    static inline std::optional<bool> continuedDirection;
     /// Forces the reverse direction.
     bool backDirection = false;
     /// Start time of day in hours (0..24) when RandomStartTime is false.

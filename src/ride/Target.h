@@ -16,7 +16,10 @@ public:
     /// contact makes the count at least 1 either way. `other` is not examined.
     void OnTriggerEnter(Component& other) override;
 
-    /// Wall time of the last counted lap, shared by every Target.
+    /// Wall time of the last counted lap, shared by every Target (the earliest date-time while none counted).
+    static DateTime TimeOfLastCount() { return timeOfLastCount; }
+    /// Sets the debounce's reference time, for a ride continued after an interruption.
+    static void ContinueDebounce(DateTime lastCount) { timeOfLastCount = lastCount; }
     static DateTime timeOfLastCountForTests() { return timeOfLastCount; }
     /// Back to the earliest representable date-time.
     static void ResetForTests() { timeOfLastCount = DateTime::MinValue(); }

@@ -22,6 +22,13 @@ void BigWaypointProgressTracker::Reset() {
     }
 }
 
+void BigWaypointProgressTracker::ContinueFrom(float distance) {
+    progressDistance_ = distance;
+    lastPosition_ = transform().position();
+    speed_ = 0.0f;
+    if (circuit) progressPoint_ = circuit->GetRoutePoint(progressDistance_);
+}
+
 void BigWaypointProgressTracker::ProgressStep(float factor) {
     progressPoint_ = circuit->GetRoutePoint(progressDistance_);
     Vector3 delta = progressPoint_.position - transform().position();

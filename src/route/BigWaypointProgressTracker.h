@@ -29,6 +29,10 @@ public:
     const RoutePoint& progressPoint() const { return progressPoint_; }
     /// Puts the progress back to the start of the route.
     void Reset();
+    /// Continues a ride from `distance` along the route, the object already placed there: the progress takes
+    /// that distance and the speed estimate starts afresh from the object's position (so the jump is not taken
+    /// for speed).
+    void ContinueFrom(float distance);
 
     float progressDistance() const { return progressDistance_; }
     int progressNum() const { return progressNum_; }
