@@ -43,9 +43,12 @@ def build():
     waypoint_names = ["WP%03d" % k for k in range(WAYPOINTS)]
     objects.append({
         "name": "Route",
+        # Where the loop lies on the map, for ride files: the shore of Lake Bled (a lake loop of about the same
+        # length).
         "components": [component("BigWaypointCircuit",
                                  waypointList={"items": waypoint_names},
-                                 smoothRoute=True, direction=True, editorVisualisationSubsteps=15000)],
+                                 smoothRoute=True, direction=True, editorVisualisationSubsteps=15000,
+                                 geographicOrigin={"latitude": 46.364, "longitude": 14.0938, "elevation": 475.0})],
     })
     for k, name in enumerate(waypoint_names):
         objects.append({"name": name, "parent": "Route", "position": points[k],
