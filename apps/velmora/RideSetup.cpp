@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "GpxImport.h"
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
 #include "platform/bullet/PhysicsWorld.h"
@@ -129,6 +130,11 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_option("--scene", options.scene,
                        "Start directly in this scene (name such as Scenes/main_sceneWrk, or a path); default: the "
                        "start-up scene, which loads the ride");
+    command
+        .add_option("--route", options.route,
+                    "Ride the track of this GPX file (imported as `velmora route import` does, in memory) instead "
+                    "of the built-in route")
+        ->excludes("--scene");
     command.add_option("--duration", options.duration,
                        "Seconds of game time to ride, pauses not counted (default: 120 headless; a window rides until "
                        "it is closed or the quit is confirmed)");
@@ -227,6 +233,16 @@ bool RideSession::Start(const RideOptions& options) {
         overrides.push_back(std::move(level));
     }
 
+    // A GPX route is read before anything opens, so that a bad file is refused at once.
+    std::optional<GpxImport> imported;
+    if (!options.route.empty()) {
+        imported = ImportGpx(options.route, 10.0, "");
+        if (!imported) {
+            startError_ = 2;
+            return false;
+        }
+    }
+
     WindowOptions window;
     if (auto problem =
             ParseWindowOptions(options.window, options.fullscreen, options.screenshots, options.screenshotDir, window))
@@ -276,6 +292,7 @@ bool RideSession::Start(const RideOptions& options) {
         loop_ = runner_.get();
     }
 
+    if (imported) engine_->scenes().ProvideScene("main_sceneWrk", std::move(imported->scene), options.route);
     std::string first = options.scene;
     if (first.empty()) first = ResolveScenePath(StartUpScene).empty() ? RideScene : StartUpScene;
     // Overrides belong to the ride: the scene started directly, or the ride scene the start-up scene loads.

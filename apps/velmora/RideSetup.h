@@ -22,6 +22,8 @@ namespace velmora::app {
 struct RideOptions {
     bool headless = false;
     std::string scene;
+    /// A GPX file to ride instead of the built-in route.
+    std::string route;
     double duration = 120.0;
     float fps = 72.0f;
     bool realtime = false;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "GpxImport.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/text/SafeJson.h"
 #include "ride/GameManager.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct RouteOptions {
     std::string scene = "Scenes/main_sceneWrk";
+    std::string route;
     bool reverse = false;
     bool json = false;
     float step = 10.0f;
@@ -76,7 +78,85 @@ LoadedRoute LoadRoute(const RouteOptions& options) {
     return loaded;
 }
 
+std::string Fixed(double value, int digits) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(digits) << value;
+    return out.str();
+}
+
+// `route info --route FILE.gpx`: the ride the file would give.
+int RunGpxInfo(const RouteOptions& options) {
+    auto imported = ImportGpx(options.route, 10.0, "");
+    if (!imported) return 2;
+    const ImportedRoute& route = imported->route;
+    const std::string shape = route.outAndBack ? "out and back" : "loop";
+    if (options.json) {
+        nlohmann::json out = {{"file", options.route},
+                              {"name", route.name},
+                              {"points", route.trackPoints},
+                              {"trackLength", route.trackLength},
+                              {"shape", shape},
+                              {"waypoints", route.waypoints.size()},
+                              {"length", route.ringLength},
+                              {"climb", route.climb},
+                              {"minElevation", route.lowestElevation},
+                              {"maxElevation", route.highestElevation},
+                              {"origin",
+                               {{"latitude", route.origin.latitude},
+                                {"longitude", route.origin.longitude},
+                                {"elevation", route.origin.elevation}}}};
+        std::cout << out.dump() << "\n";
+        return 0;
+    }
+    std::cout << "file:      " << options.route << "\n"
+              << "name:      " << route.name << "\n"
+              << "points:    " << route.trackPoints << " (" << Fixed(route.trackLength / 1000.0, 2)
+              << " km along the track)\n"
+              << "shape:     " << shape << ", " << route.waypoints.size() << " waypoints\n"
+              << "length:    " << Fixed(route.ringLength / 1000.0, 2) << " km\n"
+              << "climb:     " << Fixed(route.climb, 0) << " m\n"
+              << "height:    " << Fixed(route.lowestElevation, 1) << " .. " << Fixed(route.highestElevation, 1)
+              << " m (range " << Fixed(route.highestElevation - route.lowestElevation, 1) << " m)\n"
+              << "start:     " << Fixed(route.origin.latitude, 6) << ", " << Fixed(route.origin.longitude, 6)
+              << ", " << Fixed(route.origin.elevation, 1) << " m\n";
+    return 0;
+}
+
+struct ImportOptions {
+    std::string file;
+    std::string out;
+    std::string name;
+    double spacing = 10.0;
+};
+
+int RunImport(const ImportOptions& options) {
+    std::filesystem::path out = options.out;
+    if (out.empty()) out = std::filesystem::path(options.file).stem().string() + ".json";
+    if (out.extension() != ".json") {
+        std::cerr << "velmora: --out must name a .json file, got \"" << out.string() << "\"\n";
+        return 2;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(out, error)) {
+        std::cerr << "velmora: --out " << out.string() << " is a folder\n";
+        return 2;
+    }
+    auto imported = ImportGpx(options.file, options.spacing, options.name);
+    if (!imported) return 2;
+    if (auto problem = WriteFileWhole(out, SceneText(imported->scene))) {
+        std::cerr << "velmora: " << *problem << "\n";
+        return 1;
+    }
+    const ImportedRoute& route = imported->route;
+    std::cout << "wrote " << out.string() << ": " << route.waypoints.size() << " waypoints, "
+              << (route.outAndBack ? "out and back" : "loop") << ", " << Fixed(route.ringLength / 1000.0, 2)
+              << " km, climb " << Fixed(route.climb, 0) << " m; ride it with: velmora ride --scene " << out.string()
+              << "\n";
+    return 0;
+}
+
 int RunInfo(const RouteOptions& options) {
+    if (!options.route.empty()) return RunGpxInfo(options);
     LoadedRoute route = LoadRoute(options);
     if (!route.circuit) return 1;
     BigWaypointCircuit& circuit = *route.circuit;
@@ -156,6 +236,9 @@ void AddRouteCommands(CLI::App& program, int& exitCode) {
 
     CLI::App* info = route->add_subcommand("info", "Waypoint count, direction, ring length and height range");
     info->add_option("--scene", options->scene, "Scene name (Scenes/main_sceneWrk) or path to a scene file");
+    info->add_option("--route", options->route,
+                     "A GPX file instead of a scene: its length, climb and height range as a ride")
+        ->excludes("--scene");
     info->add_flag("--reverse", options->reverse,
                    "Travel the route in reverse (waypoint 0 stays the start); default: the scene's own direction");
     info->add_flag("--json", options->json, "One JSON object");
@@ -168,6 +251,15 @@ void AddRouteCommands(CLI::App& program, int& exitCode) {
                      "Travel the route in reverse (waypoint 0 stays the start); default: the scene's own direction");
     sample->add_flag("--json", options->json, "One JSON object a line: dist, position, direction");
     sample->callback([options, &exitCode] { exitCode = RunSample(*options); });
+
+    auto import = std::make_shared<ImportOptions>();
+    CLI::App* importing = route->add_subcommand(
+        "import", "Make a ride scene from a GPX file: the built-in ride with its route replaced by the track");
+    importing->add_option("FILE", import->file, "The GPX file (1.0 or 1.1): its tracks, else its routes")->required();
+    importing->add_option("--out", import->out, "The scene file to write (default: FILE's name with .json, here)");
+    importing->add_option("--name", import->name, "The scene's name (default: the track's name, else FILE's)");
+    importing->add_option("--spacing", import->spacing, "Metres between the route's waypoints, 1 to 1000 (default 10)");
+    importing->callback([import, &exitCode] { exitCode = RunImport(*import); });
 }
 
 }  // namespace velmora::app

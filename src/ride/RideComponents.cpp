@@ -65,7 +65,9 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("flatMargin", &RideTerrain::flatMargin, FieldLimits::AtLeast(0.0))
         .Field("shoulder", &RideTerrain::shoulder, FieldLimits::Above(0.0))
         .Field("roadClearance", &RideTerrain::roadClearance, FieldLimits::AtLeast(0.0))
-        .Field("roadStep", &RideTerrain::roadStep, FieldLimits::Above(0.1));
+        .Field("roadStep", &RideTerrain::roadStep, FieldLimits::Above(0.1))
+        .Field("landFollowsRoute", &RideTerrain::landFollowsRoute)
+        .Field("roadEndWaypoint", &RideTerrain::roadEndWaypoint, FieldLimits::AtLeast(0));
 }
 
 }  // namespace velmora

@@ -53,7 +53,7 @@ float SegmentDistance(Vector2 p, Vector3 a, Vector3 b, float& height) {
 }  // namespace
 
 float RideTerrain::LandHeight(float x, float z) const {
-    float h = baseHeight;
+    float h = baseHeight + (landFollowsRoute ? RouteSurfaceAt(x, z) : 0.0f);
     float amplitude = hillHeight;
     float wavelength = hillWavelength;
     for (int octave = 0; octave < 4; ++octave) {
@@ -88,10 +88,16 @@ void RideTerrain::Build() {
     curve.GetRoutePosition(0.0f);
     const float length = curve.Length();
 
+    // An out-and-back ring rides one road twice: the road is laid once, from waypoint 0 to the far end, as an
+    // open strip (two coinciding strips would flicker where they overlap).
+    const auto& distances = curve.distances();
+    const bool open = roadEndWaypoint > 0 && roadEndWaypoint < curve.numPoints();
+    const float roadLength = open ? distances[static_cast<std::size_t>(roadEndWaypoint)] : length;
     std::vector<Vector3> samples;
-    if (curve.numPoints() >= 2 && length > 0.0f) {
-        const int count = std::max(3, static_cast<int>(std::ceil(length / roadStep)));
-        for (int k = 0; k < count; ++k) samples.push_back(curve.GetRoutePosition(length * k / count));
+    if (curve.numPoints() >= 2 && roadLength > 0.0f) {
+        const int count = std::max(3, static_cast<int>(std::ceil(roadLength / roadStep)));
+        for (int k = 0; k < count; ++k) samples.push_back(curve.GetRoutePosition(roadLength * k / count));
+        if (open) samples.push_back(curve.GetRoutePosition(roadLength));
     }
 
     // Road: a flat cross-section at each sample, across the horizontal heading.
@@ -101,14 +107,16 @@ void RideTerrain::Build() {
     const float half = roadWidth * 0.5f;
     Vector3 origin = transform().position();
     for (int k = 0; k < n; ++k) {
-        Vector3 ahead = samples[(k + 1) % n] - samples[(k - 1 + n) % n];
+        Vector3 ahead = open ? samples[std::min(k + 1, n - 1)] - samples[std::max(k - 1, 0)]
+                             : samples[(k + 1) % n] - samples[(k - 1 + n) % n];
         Vector3 across = Vector3(ahead.z, 0.0f, -ahead.x).Normalized();
         if (across.SqrMagnitude() == 0.0f) across = Vector3::Right();
         // Mesh vertices are local to the road object, which sits at the world origin.
         roadVertices_.push_back(samples[k] - across * half);
         roadVertices_.push_back(samples[k] + across * half);
     }
-    for (int k = 0; k < n; ++k) {
+    const int segments = open ? n - 1 : n;
+    for (int k = 0; k < segments; ++k) {
         int a = 2 * k, b = 2 * k + 1, c = 2 * ((k + 1) % n), d = 2 * ((k + 1) % n) + 1;
         roadTriangles_.insert(roadTriangles_.end(), {a, c, b, b, c, d});
     }
@@ -116,6 +124,7 @@ void RideTerrain::Build() {
     // Terrain: land heights, flattened under the road and eased back beyond it.
     cell_ = size / static_cast<float>(resolution - 1);
     origin_ = {origin.x, origin.z};
+    if (landFollowsRoute) BuildRouteSurface(samples);
     const float reach = half + flatMargin + shoulder;
     const float bucketSize = std::max(reach, 1.0f);
     auto key = [bucketSize](float x, float z) {
@@ -124,7 +133,7 @@ void RideTerrain::Build() {
         return (bx << 32) ^ (bz & 0xFFFFFFFF);
     };
     std::unordered_map<std::int64_t, std::vector<int>> buckets;
-    for (int k = 0; k < n; ++k) buckets[key(samples[k].x, samples[k].z)].push_back(k);
+    for (int k = 0; k < segments; ++k) buckets[key(samples[k].x, samples[k].z)].push_back(k);
 
     heights_.assign(static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution), 0.0f);
     for (int row = 0; row < resolution; ++row) {
@@ -157,6 +166,48 @@ void RideTerrain::Build() {
         }
     }
     built_ = true;
+}
+
+void RideTerrain::BuildRouteSurface(const std::vector<Vector3>& samples) {
+    // A coarse grid over the terrain: each cell the mean height of the road in it, the cells the road does not
+    // cross relaxed toward the mean of their neighbours, which makes a smooth surface through the road.
+    constexpr int Columns = 65;
+    surfaceColumns_ = Columns;
+    surfaceCell_ = size / static_cast<float>(Columns - 1);
+    surface_.assign(Columns * Columns, 0.0f);
+    std::vector<float> weight(Columns * Columns, 0.0f);
+    double sum = 0.0;
+    for (const Vector3& p : samples) {
+        int gx = static_cast<int>(std::lround((p.x - origin_.x) / surfaceCell_));
+        int gz = static_cast<int>(std::lround((p.z - origin_.y) / surfaceCell_));
+        if (gx < 0 || gz < 0 || gx >= Columns || gz >= Columns) continue;
+        surface_[gz * Columns + gx] += p.y;
+        weight[gz * Columns + gx] += 1.0f;
+        sum += p.y;
+    }
+    const float mean = samples.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(samples.size()));
+    for (int i = 0; i < Columns * Columns; ++i) surface_[i] = weight[i] > 0.0f ? surface_[i] / weight[i] : mean;
+    for (int pass = 0; pass < 600; ++pass)
+        for (int z = 0; z < Columns; ++z)
+            for (int x = 0; x < Columns; ++x) {
+                if (weight[z * Columns + x] > 0.0f) continue;
+                auto at = [&](int cx, int cz) {
+                    return surface_[std::clamp(cz, 0, Columns - 1) * Columns + std::clamp(cx, 0, Columns - 1)];
+                };
+                surface_[z * Columns + x] = 0.25f * (at(x - 1, z) + at(x + 1, z) + at(x, z - 1) + at(x, z + 1));
+            }
+}
+
+float RideTerrain::RouteSurfaceAt(float x, float z) const {
+    if (surface_.empty()) return 0.0f;
+    const int last = surfaceColumns_ - 1;
+    float gx = Mathf::Clamp((x - origin_.x) / surfaceCell_, 0.0f, static_cast<float>(last));
+    float gz = Mathf::Clamp((z - origin_.y) / surfaceCell_, 0.0f, static_cast<float>(last));
+    int x0 = std::min(static_cast<int>(gx), last - 1), z0 = std::min(static_cast<int>(gz), last - 1);
+    float tx = gx - x0, tz = gz - z0;
+    auto at = [&](int cx, int cz) { return surface_[static_cast<std::size_t>(cz) * surfaceColumns_ + cx]; };
+    return Mathf::LerpUnclamped(Mathf::LerpUnclamped(at(x0, z0), at(x0 + 1, z0), tx),
+                                Mathf::LerpUnclamped(at(x0, z0 + 1), at(x0 + 1, z0 + 1), tx), tz);
 }
 
 void RideTerrain::OnCreate() {

@@ -44,6 +44,13 @@ public:
     float roadClearance = 0.4f;
     /// Distance between road cross-sections along the route, metres.
     float roadStep = 2.0f;
+    /// The land lies around the route's own heights (a smooth surface through them, with the hills on top and
+    /// `baseHeight` above it) instead of around `baseHeight`: for a route from a GPS track, whose heights can
+    /// be anything.
+    bool landFollowsRoute = false;
+    /// 0: the road runs round the whole ring. k > 0: the road runs from waypoint 0 to waypoint k and ends
+    /// there, because the rest of the ring rides the same road back (an out-and-back route).
+    std::int32_t roadEndWaypoint = 0;
 
     void OnLoad() override;
     void OnCreate() override;
@@ -62,6 +69,9 @@ public:
 private:
     float LandHeight(float x, float z) const;
     void Build();
+    /// The smooth surface through the road's heights that the land follows with `landFollowsRoute`.
+    void BuildRouteSurface(const std::vector<Vector3>& samples);
+    float RouteSurfaceAt(float x, float z) const;
 
     float cell_ = 0.0f;
     Vector2 origin_;
@@ -69,6 +79,9 @@ private:
     std::vector<Vector3> roadVertices_;
     std::vector<int> roadTriangles_;
     bool built_ = false;
+    std::vector<float> surface_;
+    int surfaceColumns_ = 0;
+    float surfaceCell_ = 0.0f;
 };
 
 }  // namespace velmora

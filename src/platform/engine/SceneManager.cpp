@@ -32,7 +32,31 @@ std::vector<SceneOverride> SceneManager::OverridesFor(const std::string& sceneNa
     return found != overrides_.end() ? found->second : std::vector<SceneOverride>{};
 }
 
+void SceneManager::ProvideScene(const std::string& sceneName, nlohmann::json document, std::string label) {
+    provided_[sceneName] = {std::make_shared<const nlohmann::json>(std::move(document)), std::move(label)};
+}
+
+namespace {
+
+// "Scenes/main_sceneWrk" and "main_sceneWrk" name the same scene.
+std::string WithoutScenesPrefix(std::string_view nameOrPath) {
+    std::string name(nameOrPath);
+    return name.rfind("Scenes/", 0) == 0 ? name.substr(7) : name;
+}
+
+}  // namespace
+
+const SceneManager::ProvidedScene* SceneManager::Provided(std::string_view nameOrPath) const {
+    auto found = provided_.find(WithoutScenesPrefix(nameOrPath));
+    return found != provided_.end() ? &found->second : nullptr;
+}
+
 void SceneManager::LoadScene(std::string_view nameOrPath) {
+    if (const ProvidedScene* provided = Provided(nameOrPath)) {
+        const std::string name = WithoutScenesPrefix(nameOrPath);
+        next_ = BuildScene(*provided->document, name, provided->label, engine_.registry(), OverridesFor(name));
+        return;
+    }
     auto file = ResolveScenePath(nameOrPath);
     if (file.empty()) throw SceneError(std::string(nameOrPath) + ": no such scene");
     next_ = LoadSceneFile(file, engine_.registry(), OverridesFor(file.stem().string()));
@@ -41,21 +65,32 @@ void SceneManager::LoadScene(std::string_view nameOrPath) {
 std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view nameOrPath) {
     auto load = std::make_shared<AsyncSceneLoad>();
     load->sceneName_ = std::string(nameOrPath);
-    auto file = ResolveScenePath(nameOrPath);
-    if (file.empty()) {
-        load->error_ = std::string(nameOrPath) + ": no such scene";
-        load->failed_ = true;
-        loads_.push_back(load);
-        return load;
-    }
-    auto overrides = OverridesFor(file.stem().string());
+    loads_.push_back(load);
     const ComponentRegistry& registry = engine_.registry();
+    std::function<std::unique_ptr<Scene>(const BuildProgress&)> build;
+    if (const ProvidedScene* provided = Provided(nameOrPath)) {
+        const std::string name = WithoutScenesPrefix(nameOrPath);
+        // The document is shared with the building thread, not copied; nothing changes it.
+        build = [document = provided->document, label = provided->label, name, overrides = OverridesFor(name),
+                 &registry](const BuildProgress& progress) {
+            return BuildScene(*document, name, label, registry, overrides, progress);
+        };
+    } else {
+        auto file = ResolveScenePath(nameOrPath);
+        if (file.empty()) {
+            load->error_ = std::string(nameOrPath) + ": no such scene";
+            load->failed_ = true;
+            return load;
+        }
+        build = [file, overrides = OverridesFor(file.stem().string()), &registry](const BuildProgress& progress) {
+            return LoadSceneFile(file, registry, overrides, progress);
+        };
+    }
     AsyncSceneLoad* raw = load.get();
-    load->worker_ = std::thread([raw, file, overrides, &registry] {
+    load->worker_ = std::thread([raw, build = std::move(build)] {
         try {
             // 0.9 means "everything but the activation is done", so the build itself stays below it.
-            auto scene =
-                LoadSceneFile(file, registry, overrides, [raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
+            auto scene = build([raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
             std::lock_guard lock(raw->mutex_);
             raw->scene_ = std::move(scene);
             raw->built_.store(true);
@@ -66,7 +101,6 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view na
             raw->failed_.store(true);
         }
     });
-    loads_.push_back(load);
     return load;
 }
 

@@ -55,6 +55,9 @@ public:
 
     /// Values to override whenever the scene of this name is built (`--set`).
     void SetOverrides(const std::string& sceneName, std::vector<SceneOverride> overrides);
+    /// A scene held in memory under a name ("main_sceneWrk"): loading that name (also as "Scenes/<name>")
+    /// builds this document instead of the file; `label` names it in messages.
+    void ProvideScene(const std::string& sceneName, nlohmann::json document, std::string label);
     /// Builds the scene now (throws SceneError); it replaces the active scene at the start of the next frame.
     void LoadScene(std::string_view nameOrPath);
     /// Starts building the scene on a worker thread. A name that resolves to no file fails the load. A failed
@@ -75,11 +78,17 @@ public:
     void Unload();
 
 private:
+    struct ProvidedScene {
+        std::shared_ptr<const nlohmann::json> document;
+        std::string label;
+    };
+    const ProvidedScene* Provided(std::string_view nameOrPath) const;
     std::vector<SceneOverride> OverridesFor(const std::string& sceneName) const;
     void Replace(std::unique_ptr<Scene> scene);
 
     Engine& engine_;
     std::map<std::string, std::vector<SceneOverride>> overrides_;
+    std::map<std::string, ProvidedScene> provided_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> next_;
     std::vector<std::shared_ptr<AsyncSceneLoad>> loads_;

@@ -1,0 +1,142 @@
+#include "GpxImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "platform/engine/SceneLoader.h"
+#include "ride/ImportedRideScene.h"
+#include "route/GpxReader.h"
+
+namespace velmora::app {
+
+namespace {
+
+// Files above this size say what they are doing while they are read.
+constexpr std::uintmax_t BigFile = 16u << 20;
+
+std::string Fixed(double value, int digits) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(digits) << value;
+    return out.str();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::optional<GpxImport> ImportGpx(const std::filesystem::path& file, double spacing, const std::string& name) {
+    const std::string label = file.string();
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    const bool big = !error && bytes >= BigFile;
+    const auto start = std::chrono::steady_clock::now();
+    if (big) std::cerr << "velmora: reading " << label << " (" << bytes / (1u << 20) << " MB)\n";
+    try {
+        GpxTrack track = ReadGpxFile(file);
+        if (big)
+            std::cerr << "velmora: " << track.points.size() << " " << track.kind << " points read in "
+                      << Fixed(SecondsSince(start), 1) << " s; shaping the route\n";
+        RouteShapeOptions options;
+        options.spacing = spacing;
+        GpxImport result;
+        result.route = ShapeRoute(track, options, label);
+        track = {};
+
+        const auto builtIn = ResolveScenePath("Scenes/main_sceneWrk");
+        std::ifstream in(builtIn, std::ios::binary);
+        nlohmann::json base = nlohmann::json::parse(in, nullptr, false);
+        if (builtIn.empty() || base.is_discarded()) {
+            std::cerr << "velmora: the built-in ride scene (Scenes/main_sceneWrk) cannot be read\n";
+            return std::nullopt;
+        }
+        std::string sceneName = !name.empty() ? name : result.route.name;
+        if (sceneName.empty()) sceneName = file.stem().string();
+        const ImportedRoute& route = result.route;
+        std::string description = "Imported from " + file.filename().string() + ": " +
+                                  std::to_string(route.trackPoints) + " points, " +
+                                  Fixed(route.trackLength / 1000.0, 2) + " km" +
+                                  (route.outAndBack ? ", ridden out and back" : ", a loop");
+        result.scene = MakeImportedRideScene(base, route, sceneName, description);
+        if (big) std::cerr << "velmora: done in " << Fixed(SecondsSince(start), 1) << " s\n";
+        return result;
+    } catch (const GpxError& problem) {
+        std::cerr << "velmora: " << problem.what() << "\n";
+    } catch (const std::invalid_argument& problem) {
+        std::cerr << "velmora: --spacing: " << problem.what() << "\n";
+    } catch (const std::exception& problem) {
+        std::cerr << "velmora: " << label << ": " << problem.what() << "\n";
+    }
+    return std::nullopt;
+}
+
+std::string SceneText(const nlohmann::json& scene) {
+    std::string text = "{\n";
+    bool first = true;
+    for (const auto& [key, value] : scene.items()) {
+        if (key == "objects") continue;
+        text += std::string(first ? "" : ",\n") + "  " + nlohmann::json(key).dump() + ": " + value.dump();
+        first = false;
+    }
+    text += std::string(first ? "" : ",\n") + "  \"objects\": [\n";
+    const auto& objects = scene.at("objects");
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        text += "    " + objects[k].dump() + (k + 1 < objects.size() ? ",\n" : "\n");
+    text += "  ]\n}\n";
+    return text;
+}
+
+std::optional<std::string> WriteFileWhole(const std::filesystem::path& file, const std::string& text) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::string hidden = ".";
+    hidden.append(file.filename().string()).append(".tmp-XXXXXX");
+    std::string pattern = (folder / hidden).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+    const std::filesystem::path temporary = pattern;
+    auto fail = [&](const std::string& what) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return what + ": " + reason;
+    };
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write " + temporary.string());
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // Readable as an ordinary new file would be (mkstemp makes it private).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::fsync(fd) != 0) return fail("cannot write " + temporary.string());
+    if (::close(fd) != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + temporary.string() + ": " + std::strerror(errno);
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return "cannot write " + file.string() + ": " + reason;
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora::app
