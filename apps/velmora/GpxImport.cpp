@@ -64,10 +64,9 @@ std::optional<GpxImport> ImportGpx(const std::filesystem::path& file, double spa
         std::string sceneName = !name.empty() ? name : result.route.name;
         if (sceneName.empty()) sceneName = file.stem().string();
         const ImportedRoute& route = result.route;
-        std::string description = "Imported from " + file.filename().string() + ": " +
-                                  std::to_string(route.trackPoints) + " points, " +
-                                  Fixed(route.trackLength / 1000.0, 2) + " km" +
-                                  (route.outAndBack ? ", ridden out and back" : ", a loop");
+        std::string description =
+            "Imported from " + file.filename().string() + ": " + std::to_string(route.trackPoints) + " points, " +
+            Fixed(route.trackLength / 1000.0, 2) + " km" + (route.outAndBack ? ", ridden out and back" : ", a loop");
         result.scene = MakeImportedRideScene(base, route, sceneName, description);
         if (big) std::cerr << "velmora: done in " << Fixed(SecondsSince(start), 1) << " s\n";
         return result;

@@ -117,8 +117,8 @@ int RunGpxInfo(const RouteOptions& options) {
               << "climb:     " << Fixed(route.climb, 0) << " m\n"
               << "height:    " << Fixed(route.lowestElevation, 1) << " .. " << Fixed(route.highestElevation, 1)
               << " m (range " << Fixed(route.highestElevation - route.lowestElevation, 1) << " m)\n"
-              << "start:     " << Fixed(route.origin.latitude, 6) << ", " << Fixed(route.origin.longitude, 6)
-              << ", " << Fixed(route.origin.elevation, 1) << " m\n";
+              << "start:     " << Fixed(route.origin.latitude, 6) << ", " << Fixed(route.origin.longitude, 6) << ", "
+              << Fixed(route.origin.elevation, 1) << " m\n";
     return 0;
 }
 

@@ -111,6 +111,7 @@ nlohmann::json MakeImportedRideScene(const nlohmann::json& base, const ImportedR
     terrain["baseHeight"] = 0.0;
     terrain["hillHeight"] = 10.0;
     terrain["basinDepth"] = 0.0;
+    terrain["roadStartWaypoint"] = route.outAndBack ? static_cast<int>(route.returnWaypoint) : 0;
     terrain["roadEndWaypoint"] = route.outAndBack ? static_cast<int>(route.turnWaypoint) : 0;
 
     // No lake on a road from the map: the water sinks below the land, the boat stays in its shed.

@@ -67,6 +67,7 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("roadClearance", &RideTerrain::roadClearance, FieldLimits::AtLeast(0.0))
         .Field("roadStep", &RideTerrain::roadStep, FieldLimits::Above(0.1))
         .Field("landFollowsRoute", &RideTerrain::landFollowsRoute)
+        .Field("roadStartWaypoint", &RideTerrain::roadStartWaypoint, FieldLimits::AtLeast(0))
         .Field("roadEndWaypoint", &RideTerrain::roadEndWaypoint, FieldLimits::AtLeast(0));
 }
 

@@ -91,13 +91,21 @@ void RideTerrain::Build() {
     // An out-and-back ring rides one road twice: the road is laid once, from waypoint 0 to the far end, as an
     // open strip (two coinciding strips would flicker where they overlap).
     const auto& distances = curve.distances();
-    const bool open = roadEndWaypoint > 0 && roadEndWaypoint < curve.numPoints();
-    const float roadLength = open ? distances[static_cast<std::size_t>(roadEndWaypoint)] : length;
+    const int waypoints = curve.numPoints();
+    const bool open = (roadStartWaypoint != 0 || roadEndWaypoint != 0) && roadStartWaypoint < waypoints &&
+                      roadEndWaypoint < waypoints && roadStartWaypoint != roadEndWaypoint;
+    float roadFrom = 0.0f, roadLength = length;
+    if (open) {
+        roadFrom = distances[static_cast<std::size_t>(roadStartWaypoint)];
+        const float to = distances[static_cast<std::size_t>(roadEndWaypoint)];
+        if (roadFrom > to) roadFrom -= length;  // through the end of the ring and waypoint 0
+        roadLength = to - roadFrom;
+    }
     std::vector<Vector3> samples;
-    if (curve.numPoints() >= 2 && roadLength > 0.0f) {
+    if (waypoints >= 2 && roadLength > 0.0f) {
         const int count = std::max(3, static_cast<int>(std::ceil(roadLength / roadStep)));
-        for (int k = 0; k < count; ++k) samples.push_back(curve.GetRoutePosition(roadLength * k / count));
-        if (open) samples.push_back(curve.GetRoutePosition(roadLength));
+        for (int k = 0; k < count; ++k) samples.push_back(curve.GetRoutePosition(roadFrom + roadLength * k / count));
+        if (open) samples.push_back(curve.GetRoutePosition(roadFrom + roadLength));
     }
 
     // Road: a flat cross-section at each sample, across the horizontal heading.

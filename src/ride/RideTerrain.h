@@ -48,8 +48,11 @@ public:
     /// `baseHeight` above it) instead of around `baseHeight`: for a route from a GPS track, whose heights can
     /// be anything.
     bool landFollowsRoute = false;
-    /// 0: the road runs round the whole ring. k > 0: the road runs from waypoint 0 to waypoint k and ends
-    /// there, because the rest of the ring rides the same road back (an out-and-back route).
+    /// Both 0: the road runs round the whole ring. Otherwise the road is one open strip from waypoint
+    /// `roadStartWaypoint` (going on through the end of the ring and waypoint 0 when it is beyond
+    /// `roadEndWaypoint`) to waypoint `roadEndWaypoint`, because the rest of the ring rides the same road
+    /// again (an out-and-back route).
+    std::int32_t roadStartWaypoint = 0;
     std::int32_t roadEndWaypoint = 0;
 
     void OnLoad() override;

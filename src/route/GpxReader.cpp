@@ -76,11 +76,10 @@ private:
     std::filesystem::path file_;
 };
 
-void ReadPoint(const pugi::xml_node& node, const char* what, std::size_t index, const Source& source,
-               GpxTrack& track, std::vector<bool>& hasElevation) {
+void ReadPoint(const pugi::xml_node& node, const char* what, std::size_t index, const Source& source, GpxTrack& track,
+               std::vector<bool>& hasElevation) {
     auto fail = [&](const std::string& problem) -> void {
-        throw GpxError(source.At(node.offset_debug()) + ": " + what + " " + std::to_string(index + 1) + ": " +
-                       problem);
+        throw GpxError(source.At(node.offset_debug()) + ": " + what + " " + std::to_string(index + 1) + ": " + problem);
     };
     GeographicPosition place;
     struct Coordinate {
@@ -134,8 +133,8 @@ void FillElevations(std::vector<GeographicPosition>& points, const std::vector<b
         } else {
             const double from = points[previous].elevation, to = points[k].elevation;
             for (std::size_t j = previous + 1; j < k; ++j)
-                points[j].elevation = from + (to - from) * static_cast<double>(j - previous) /
-                                                 static_cast<double>(k - previous);
+                points[j].elevation =
+                    from + (to - from) * static_cast<double>(j - previous) / static_cast<double>(k - previous);
         }
         previous = k;
     }
@@ -163,7 +162,8 @@ GpxTrack Read(pugi::xml_document& document, const pugi::xml_parse_result& parsed
         for (pugi::xml_node segment = trk.first_child(); segment; segment = segment.next_sibling()) {
             if (!Is(segment, "trkseg")) continue;
             for (pugi::xml_node point = segment.first_child(); point; point = point.next_sibling())
-                if (Is(point, "trkpt")) ReadPoint(point, "track point", track.points.size(), source, track, hasElevation);
+                if (Is(point, "trkpt"))
+                    ReadPoint(point, "track point", track.points.size(), source, track, hasElevation);
         }
     }
     track.kind = "track";
@@ -173,7 +173,8 @@ GpxTrack Read(pugi::xml_document& document, const pugi::xml_parse_result& parsed
             if (!Is(rte, "rte")) continue;
             if (track.name.empty()) track.name = NameOf(rte);
             for (pugi::xml_node point = rte.first_child(); point; point = point.next_sibling())
-                if (Is(point, "rtept")) ReadPoint(point, "route point", track.points.size(), source, track, hasElevation);
+                if (Is(point, "rtept"))
+                    ReadPoint(point, "route point", track.points.size(), source, track, hasElevation);
         }
         track.kind = "route";
     }

@@ -17,11 +17,15 @@ struct ImportedRoute {
     GeographicPosition origin;
     /// The ring's waypoints, about `spacing` metres apart; the circuit closes it from the last back to the first.
     std::vector<Vector3> waypoints;
-    /// The end of the track was far from its start: the ring rides the track out and back, and `turnWaypoint`
-    /// is the far end (the second half is the first reversed). Otherwise the ring closes from the end of the
-    /// track straight back to its start, and `turnWaypoint` is 0.
+    /// The end of the track was far from its start: the ring rides the track out, turns round on a balloon
+    /// loop at its end and rides the same road back; `turnWaypoint` is the track's end where the loop comes
+    /// back to it (from there on the ring retraces the track). Otherwise the ring closes from the end of the
+    /// track back to its start, and `turnWaypoint` is 0.
     bool outAndBack = false;
     std::size_t turnWaypoint = 0;
+    /// On an out-and-back ring, where the way back reaches the start again and its loop there begins: the
+    /// ring from here through waypoint 0 to `turnWaypoint` lays the road once. 0 on a loop.
+    std::size_t returnWaypoint = 0;
     /// Points read, and the track's length along them (metres, one way, heights included).
     std::size_t trackPoints = 0;
     double trackLength = 0.0;
