@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "platform/engine/SceneLoader.h"
+#include "platform/text/SafeJson.h"
+#include "platform/text/ValidUtf8.h"
 #include "ride/ImportedRideScene.h"
 #include "route/GpxReader.h"
 
@@ -61,7 +63,7 @@ std::optional<GpxImport> ImportGpx(const std::filesystem::path& file, double spa
             std::cerr << "velmora: the built-in ride scene (Scenes/main_sceneWrk) cannot be read\n";
             return std::nullopt;
         }
-        std::string sceneName = !name.empty() ? name : result.route.name;
+        std::string sceneName = !name.empty() ? ToValidUtf8(name) : result.route.name;
         if (sceneName.empty()) sceneName = file.stem().string();
         const ImportedRoute& route = result.route;
         std::string description =
@@ -85,13 +87,13 @@ std::string SceneText(const nlohmann::json& scene) {
     bool first = true;
     for (const auto& [key, value] : scene.items()) {
         if (key == "objects") continue;
-        text += std::string(first ? "" : ",\n") + "  " + nlohmann::json(key).dump() + ": " + value.dump();
+        text += std::string(first ? "" : ",\n") + "  " + DumpJson(nlohmann::json(key)) + ": " + DumpJson(value);
         first = false;
     }
     text += std::string(first ? "" : ",\n") + "  \"objects\": [\n";
     const auto& objects = scene.at("objects");
     for (std::size_t k = 0; k < objects.size(); ++k)
-        text += "    " + objects[k].dump() + (k + 1 < objects.size() ? ",\n" : "\n");
+        text += "    " + DumpJson(objects[k]) + (k + 1 < objects.size() ? ",\n" : "\n");
     text += "  ]\n}\n";
     return text;
 }

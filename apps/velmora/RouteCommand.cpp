@@ -105,7 +105,7 @@ int RunGpxInfo(const RouteOptions& options) {
                                {{"latitude", route.origin.latitude},
                                 {"longitude", route.origin.longitude},
                                 {"elevation", route.origin.elevation}}}};
-        std::cout << out.dump() << "\n";
+        std::cout << DumpJson(out) << "\n";
         return 0;
     }
     std::cout << "file:      " << options.route << "\n"

@@ -8,6 +8,8 @@
 #include <limits>
 #include <pugixml.hpp>
 
+#include "platform/text/ValidUtf8.h"
+
 namespace velmora {
 
 namespace {
@@ -41,7 +43,7 @@ bool ParseNumber(std::string_view text, double& value) {
 
 std::string Quoted(std::string_view text) {
     constexpr std::size_t Longest = 40;
-    std::string shown(text.substr(0, Longest));
+    std::string shown = ToValidUtf8(CutUtf8(text, Longest));
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return "\"" + shown + (text.size() > Longest ? "...\"" : "\"");
@@ -117,7 +119,7 @@ void ReadPoint(const pugi::xml_node& node, const char* what, std::size_t index, 
 
 std::string NameOf(const pugi::xml_node& node) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (Is(child, "name")) return std::string(Trimmed(child.child_value()));
+        if (Is(child, "name")) return ToValidUtf8(Trimmed(child.child_value()));
     return {};
 }
 
@@ -151,8 +153,8 @@ GpxTrack Read(pugi::xml_document& document, const pugi::xml_parse_result& parsed
     }
     pugi::xml_node root = document.document_element();
     if (!Is(root, "gpx"))
-        throw GpxError(source.label() + ": not a GPX file: the root element is <" + std::string(root.name()) +
-                       ">, not <gpx>");
+        throw GpxError(source.label() + ": not a GPX file: the root element is <" +
+                       ToValidUtf8(CutUtf8(root.name(), 40)) + ">, not <gpx>");
 
     GpxTrack track;
     std::vector<bool> hasElevation;

@@ -54,6 +54,12 @@ TEST(GpxReader, FallsBackToRoutePointsAndReadsGpx10WithPrefixes) {
     EXPECT_EQ(old.points[0], (GeographicPosition{10, 20, 5}));
 }
 
+TEST(GpxReader, ANameThatIsNotUtf8IsMadeValid) {
+    GpxTrack track = ReadGpxText(
+        Gpx11("<trk><name>Col \xE9t\xE9</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"), "latin.gpx");
+    EXPECT_EQ(track.name, "Col \xEF\xBF\xBDt\xEF\xBF\xBD");
+}
+
 TEST(GpxReader, PointsWithoutElevationAreInterpolatedBetweenTheirNeighbours) {
     GpxTrack track = ReadGpxText(Gpx11(R"(<trk><trkseg>
         <trkpt lat="1" lon="1"/><trkpt lat="1" lon="1.1"><ele>100</ele></trkpt><trkpt lat="1" lon="1.2"><ele/></trkpt>
