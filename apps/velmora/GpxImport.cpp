@@ -1,13 +1,7 @@
 #include "GpxImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -96,48 +90,6 @@ std::string SceneText(const nlohmann::json& scene) {
         text += "    " + DumpJson(objects[k]) + (k + 1 < objects.size() ? ",\n" : "\n");
     text += "  ]\n}\n";
     return text;
-}
-
-std::optional<std::string> WriteFileWhole(const std::filesystem::path& file, const std::string& text) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::string hidden = ".";
-    hidden.append(file.filename().string()).append(".tmp-XXXXXX");
-    std::string pattern = (folder / hidden).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-    const std::filesystem::path temporary = pattern;
-    auto fail = [&](const std::string& what) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return what + ": " + reason;
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return fail("cannot write " + temporary.string());
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    // Readable as an ordinary new file would be (mkstemp makes it private).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::fsync(fd) != 0) return fail("cannot write " + temporary.string());
-    if (::close(fd) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return "cannot write " + temporary.string() + ": " + std::strerror(errno);
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return "cannot write " + file.string() + ": " + reason;
-    }
-    return std::nullopt;
 }
 
 }  // namespace velmora::app

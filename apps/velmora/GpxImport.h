@@ -20,10 +20,6 @@ struct GpxImport {
 /// standard error and returns nothing. Says how it goes on standard error for a big file.
 std::optional<GpxImport> ImportGpx(const std::filesystem::path& file, double spacing, const std::string& name);
 
-/// Writes `text` to `file` whole or not at all: a temporary file in the same folder, flushed to disk, then
-/// renamed over `file`. An error message when it could not.
-std::optional<std::string> WriteFileWhole(const std::filesystem::path& file, const std::string& text);
-
 /// A scene document as text, one object a line.
 std::string SceneText(const nlohmann::json& scene);
 

@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "GpxImport.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/settings/AtomicFile.h"
 #include "platform/text/SafeJson.h"
 #include "ride/GameManager.h"
 #include "route/BigWaypointCircuit.h"
@@ -143,8 +144,9 @@ int RunImport(const ImportOptions& options) {
     }
     auto imported = ImportGpx(options.file, options.spacing, options.name);
     if (!imported) return 2;
-    if (auto problem = WriteFileWhole(out, SceneText(imported->scene))) {
-        std::cerr << "velmora: " << *problem << "\n";
+    // Whole or not at all: a reader (or a crash) never sees half a scene.
+    if (std::string problem; !WriteFileAtomically(out, SceneText(imported->scene), problem)) {
+        std::cerr << "velmora: " << problem << "\n";
         return 1;
     }
     const ImportedRoute& route = imported->route;
