@@ -1,5 +1,7 @@
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "GpxImport.h"
 #include "platform/engine/SceneLoader.h"
 #include "ride/LapStore.h"
 #include "route/BigWaypointCircuit.h"
@@ -57,6 +60,29 @@ std::string SceneRouteKey(const std::string& nameOrPath, bool quiet) {
     return RouteKey(*circuit);
 }
 
+// The key of the route of a GPX file, made into a ride as `velmora ride --route` makes it; "" after saying why not.
+std::string GpxRouteKey(const std::string& file) {
+    auto imported = ImportGpx(file, 10.0, "");
+    if (!imported) return "";
+    try {
+        auto scene = BuildScene(imported->scene, "route", file, AllComponents());
+        auto* circuit = scene->FindComponent<BigWaypointCircuit>();
+        if (!circuit) return "";
+        circuit->setDirection(true);
+        circuit->OnCreate();
+        return RouteKey(*circuit);
+    } catch (const SceneError& error) {
+        std::cerr << "velmora: " << error.what() << "\n";
+        return "";
+    }
+}
+
+bool IsGpxFile(const std::string& text) {
+    std::string extension = std::filesystem::path(text).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".gpx";
+}
+
 // 6:22.4, or 1:02:03.5 from an hour on.
 std::string LapTime(double seconds) {
     const double tenths = std::round(seconds * 10.0);
@@ -75,12 +101,15 @@ int RunLaps(const LapsOptions& options) {
     if (!options.route.empty()) {
         if (IsRouteKey(options.route)) {
             key = options.route;
+        } else if (IsGpxFile(options.route)) {
+            key = GpxRouteKey(options.route);
+            if (key.empty()) return 2;
         } else if (!ResolveScenePath(options.route).empty()) {
             key = SceneRouteKey(options.route, false);
             if (key.empty()) return 1;
         } else {
-            std::cerr << "velmora: --route expects a route key (16 hexadecimal digits, as velmora laps lists them) or "
-                         "a scene, got \""
+            std::cerr << "velmora: --route expects a route key (16 hexadecimal digits, as velmora laps lists them), "
+                         "a GPX file or a scene, got \""
                       << options.route << "\"\n";
             return 2;
         }
@@ -159,8 +188,9 @@ void AddLapsCommand(CLI::App& program, int& exitCode) {
     CLI::App* laps = program.add_subcommand(
         "laps", "The laps stored for each route and direction: date, time, average speed, the best one marked.");
     laps->add_option("--route", options->route,
-                     "Only this route: its key (16 hexadecimal digits, as listed) or a scene (name or path)")
-        ->type_name("KEY|SCENE");
+                     "Only this route: its key (16 hexadecimal digits, as listed), a GPX file (as ridden with "
+                     "velmora ride --route) or a scene (name or path)")
+        ->type_name("KEY|GPX|SCENE");
     laps->add_flag("--clear", options->clear, "Forget the stored laps (of --route, else of every route)");
     laps->add_flag("--json", options->json,
                    "One JSON object a lap: route, direction, lap, date, seconds, distance, averageSpeed, unit, "

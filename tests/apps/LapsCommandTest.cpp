@@ -121,6 +121,32 @@ TEST(LapsCommand, ATwoLapRideStoresItsBestLapAndTheNextRideRacesItsGhost) {
     EXPECT_EQ(ReadFile(files[0]), before) << "a ride that finishes no lap stores none";
 }
 
+TEST(LapsCommand, AGpxRouteKeepsItsOwnLaps) {
+    DataFolder data;
+    const fs::path gpx = data.root / "rectangle.gpx";
+    std::ofstream(gpx) << R"(<gpx version="1.1" creator="t" xmlns="http://www.topografix.com/GPX/1/1"><trk><trkseg>
+<trkpt lat="46.5" lon="7.0"><ele>600</ele></trkpt><trkpt lat="46.509" lon="7.0"><ele>620</ele></trkpt>
+<trkpt lat="46.509" lon="7.0065"><ele>640</ele></trkpt><trkpt lat="46.5" lon="7.0065"><ele>610</ele></trkpt>
+<trkpt lat="46.5" lon="7.00005"><ele>600</ele></trkpt></trkseg></trk></gpx>)";
+    // A 3 km loop: two laps of five and a half minutes, past the lap counter's four minutes between counts.
+    ProgramRun ride = data.Velmora(
+        "ride --headless --json --seed 1 --clock 2026-01-01T10:10:00 --level 7 "
+        "--duration 700 --route " +
+        gpx.string());
+    ASSERT_EQ(ride.exitCode, 0) << ride.out.substr(0, 2000);
+    ProgramRun own = data.Velmora("laps --json --route " + gpx.string());
+    ASSERT_EQ(own.exitCode, 0) << own.out;
+    ASSERT_EQ(own.lines().size(), 2u) << own.out;
+    for (const auto& line : own.lines()) {
+        const auto lap = nlohmann::json::parse(line);
+        EXPECT_TRUE(lap["complete"].get<bool>());
+        EXPECT_NEAR(lap["distance"].get<double>(), 3000.0, 100.0);
+    }
+    ProgramRun builtIn = data.Velmora("laps --route Scenes/main_sceneWrk");
+    EXPECT_NE(builtIn.out.find("no laps stored"), std::string::npos) << builtIn.out;
+    EXPECT_EQ(data.Velmora("laps --route " + (data.root / "missing.gpx").string()).exitCode, 2);
+}
+
 TEST(LapsCommand, ListsClearsAndReportsADamagedFileWithoutLosingIt) {
     DataFolder data;
     ProgramRun empty = data.Velmora("laps");
