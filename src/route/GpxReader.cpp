@@ -199,6 +199,12 @@ constexpr unsigned ParseOptions = pugi::parse_minimal | pugi::parse_escapes;
 }  // namespace
 
 GpxTrack ReadGpxFile(const std::filesystem::path& file) {
+    // Only a regular file: pugixml sizes its buffer from the file's length, which a folder or a pipe does not
+    // have.
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) throw GpxError(file.string() + ": no such file");
+    if (!std::filesystem::is_regular_file(status)) throw GpxError(file.string() + ": not a file");
     pugi::xml_document document;
     pugi::xml_parse_result parsed = document.load_file(file.c_str(), ParseOptions);
     return Read(document, parsed, Source(file.string(), {}, file));
