@@ -25,6 +25,7 @@ void BM_RideWindowFrame(benchmark::State& state) {
     f.engine->SetRandomSeed(3);
     DesktopFaceOptions options;
     options.window = {"benchmark", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false, false};
+    options.renderScale = static_cast<float>(state.range(2)) / 100.0f;
     DesktopFace face(*f.engine, f.clock, options);
     f.engine->scenes().SetNextScene(LoadSceneFile(ResolveScenePath("Scenes/main_sceneWrk"), f.registry));
     // Up to speed, with every model, text and texture made.
@@ -48,7 +49,13 @@ void BM_RideWindowFrame(benchmark::State& state) {
     state.counters["components_ms"] = frames > 0 ? components / frames * 1e3 : 0.0;
     state.counters["draw_ms"] = frames > 0 ? (sync + draw) / frames * 1e3 : 0.0;
 }
-BENCHMARK(BM_RideWindowFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_RideWindowFrame)
+    ->ArgNames({"width", "height", "scale%"})
+    ->Args({1280, 720, 100})
+    ->Args({1280, 720, 50})
+    ->Args({320, 180, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
 
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "GpxImport.h"
 #include "bicycle/BicyclePowerSim.h"
@@ -14,6 +15,7 @@
 #include "platform/engine/StopSignals.h"
 #include "platform/log/CallbackLogSink.h"
 #include "platform/mpv/AudioOutput.h"
+#include "platform/osg/OsgSceneView.h"
 #include "platform/sdl/DesktopFace.h"
 #include "platform/text/SafeJson.h"
 #include "platform/vr/HeadlessVrRuntime.h"
@@ -163,6 +165,9 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_flag("--resume", options.resume,
                      "Continue the ride that did not end cleanly (same route, direction, distance, timer and laps)");
     command.add_flag("--discard", options.discard, "Drop the ride that did not end cleanly, and ride nothing");
+    command.add_option("--render-scale", options.renderScale,
+                       "Draw the scene at this share of the window's size, 0.5 to 1 (default 1), and stretch it over "
+                       "the window: fewer pixels to fill on a slow machine");
 }
 
 RideSession::RideSession() = default;
@@ -191,6 +196,11 @@ bool RideSession::Start(const RideOptions& options) {
         return refuse("--fps must be a number of frames a second above 0", 2);
     if (!(options.duration >= 0.0) || !std::isfinite(options.duration))
         return refuse("--duration must be a number of seconds, 0 or more", 2);
+    if (!(options.renderScale >= OsgSceneView::MinRenderScale && options.renderScale <= 1.0f)) {
+        std::ostringstream given;
+        given << options.renderScale;
+        return refuse("--render-scale must be a number from 0.5 to 1, got " + given.str(), 2);
+    }
     duration_ = options.duration;
 
     DateTime start = SystemWallClock().Now();
@@ -274,6 +284,7 @@ bool RideSession::Start(const RideOptions& options) {
         face.run.screenshotTimes = window.screenshotTimes;
         face.run.screenshotDir = window.screenshotDir;
         face.run.pauses = run.pauses;
+        face.renderScale = options.renderScale;
         try {
             desktop_ = std::make_unique<DesktopFace>(*engine_, *clock_, face);
             loop_ = &desktop_->runner();

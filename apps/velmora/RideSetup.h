@@ -43,6 +43,8 @@ struct RideOptions {
     std::vector<std::string> screenshots;
     std::string screenshotDir = ".";
     bool noAudio = false;
+    /// Share of the window's size the scene is drawn at (0.5 to 1).
+    float renderScale = 1.0f;
     /// --duration was given (a window rides until it is closed otherwise).
     bool durationGiven = false;
     /// Ride files to write when the ride ends (--export, repeatable).

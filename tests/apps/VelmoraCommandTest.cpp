@@ -138,13 +138,27 @@ TEST(VelmoraCommand, RideLapsAreTheCounterTheManagerShows) {
 }
 
 TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
-    for (const char* arguments :
-         {"route sample --step 0", "route sample --step -3", "ride --headless --fps 0",
-          "ride --headless --clock yesterday", "ride --headless --press jump@1", "ride --headless --pause 10",
-          "ride --headless --set nodots=1", "frobnicate", "ride --frobnicate", "ride --headless --window 1280",
-          "ride --headless --window 10x10", "ride --headless --window 800x600px", "ride --headless --screenshot 1,x",
-          "ride --headless --screenshot -1", "ride --headless --screenshot 3", "country --headless --window 0x0",
-          "country --headless --screenshot 2"}) {
+    for (const char* arguments : {"route sample --step 0",
+                                  "route sample --step -3",
+                                  "ride --headless --fps 0",
+                                  "ride --headless --clock yesterday",
+                                  "ride --headless --press jump@1",
+                                  "ride --headless --pause 10",
+                                  "ride --headless --set nodots=1",
+                                  "frobnicate",
+                                  "ride --frobnicate",
+                                  "ride --headless --window 1280",
+                                  "ride --headless --window 10x10",
+                                  "ride --headless --window 800x600px",
+                                  "ride --headless --screenshot 1,x",
+                                  "ride --headless --screenshot -1",
+                                  "ride --headless --screenshot 3",
+                                  "country --headless --window 0x0",
+                                  "country --headless --screenshot 2",
+                                  "ride --headless --render-scale 0.49",
+                                  "ride --headless --render-scale 1.01",
+                                  "ride --headless --render-scale nan",
+                                  "ride --headless --render-scale half"}) {
         ProgramRun run = Velmora(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numbers>
 #include <osg/BlendColor>
 #include <osg/BlendFunc>
@@ -11,6 +12,7 @@
 #include <osg/Image>
 #include <osg/PolygonOffset>
 #include <osg/Texture2D>
+#include <unordered_map>
 
 #include "platform/bullet/MeshCollider.h"
 #include "platform/bullet/TerrainCollider.h"
@@ -18,6 +20,7 @@
 #include "platform/math/Quaternion.h"
 #include "platform/osg/MeshBuilder.h"
 #include "platform/osg/OsgSpace.h"
+#include "platform/osg/TerrainTiles.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Model.h"
 
@@ -155,11 +158,19 @@ osg::ref_ptr<osg::Geode> Globe(float radius, const Color& tint) {
 
 // ---- Terrain and meshes from the colliders ----
 
-osg::ref_ptr<osg::Geode> TerrainGeode(const TerrainCollider& terrain, float waterLevel) {
-    MeshBuilder builder;
-    const int columns = terrain.columns(), rows = terrain.rows();
-    if (columns < 2 || rows < 2) return GeodeOf(builder);
+// The collider's grid with the shading of each sample, drawn in tiles with levels of detail.
+osg::ref_ptr<osg::Group> TerrainNode(const TerrainCollider& terrain, float waterLevel) {
+    TerrainGrid grid;
+    grid.columns = terrain.columns();
+    grid.rows = terrain.rows();
+    if (grid.columns < 2 || grid.rows < 2) return new osg::Group;
+    const int columns = grid.columns, rows = grid.rows;
     const Vector2 cell = terrain.cellSize();
+    grid.cell = cell;
+    const std::size_t count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    grid.heights.reserve(count);
+    grid.normals.reserve(count);
+    grid.colors.reserve(count);
     const Color sand{0.78f, 0.70f, 0.50f}, grass{0.28f, 0.50f, 0.20f}, darkGrass{0.20f, 0.40f, 0.16f};
     const Color rock{0.48f, 0.45f, 0.42f}, mud{0.40f, 0.36f, 0.28f};
     for (int z = 0; z < rows; ++z)
@@ -188,20 +199,22 @@ osg::ref_ptr<osg::Geode> TerrainGeode(const TerrainCollider& terrain, float wate
                 color = Color{color.r + (rock.r - color.r) * steep, color.g + (rock.g - color.g) * steep,
                               color.b + (rock.b - color.b) * steep};
             }
-            builder.Vertex({static_cast<float>(x) * cell.x, h, static_cast<float>(z) * cell.y}, normal, color);
+            grid.heights.push_back(h);
+            grid.normals.push_back(normal);
+            grid.colors.push_back(color);
         }
-    builder.GridTriangles(0, rows - 1, columns - 1);
-    return GeodeOf(builder);
+    return BuildTerrainTiles(grid);
 }
 
+constexpr float MeshChunkSize = 80.0f;
+
 osg::ref_ptr<osg::Geode> MeshGeode(const MeshCollider& mesh, const Color& color) {
-    MeshBuilder builder;
     const auto& vertices = mesh.vertices;
     const auto& triangles = mesh.triangles;
     const bool valid = triangles.size() % 3 == 0 && std::all_of(triangles.begin(), triangles.end(), [&](int i) {
                            return i >= 0 && static_cast<std::size_t>(i) < vertices.size();
                        });
-    if (!valid || triangles.empty()) return GeodeOf(builder);
+    if (!valid || triangles.empty()) return new osg::Geode;
     // Smooth normals, each face's turned to point up so a road is lit from above whatever its winding.
     std::vector<Vector3> normals(vertices.size());
     for (std::size_t t = 0; t < triangles.size(); t += 3) {
@@ -210,14 +223,33 @@ osg::ref_ptr<osg::Geode> MeshGeode(const MeshCollider& mesh, const Color& color)
         if (n.y < 0.0f) n = -n;
         for (int k = 0; k < 3; ++k) normals[triangles[t + k]] += n;
     }
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        Vector3 n = normals[i].Normalized();
-        builder.Vertex(vertices[i], n == Vector3::Zero() ? Vector3::Up() : n, color);
+    // Pieces of about MeshChunkSize a side (by where their triangles lie), each its own drawable: a long road
+    // is culled and sorted by depth piece by piece, not as one thing as wide as the world.
+    struct Chunk {
+        MeshBuilder builder;
+        std::unordered_map<int, unsigned> index;
+    };
+    std::map<std::pair<int, int>, Chunk> chunks;
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+        const Vector3 centre =
+            (vertices[triangles[t]] + vertices[triangles[t + 1]] + vertices[triangles[t + 2]]) / 3.0f;
+        Chunk& chunk = chunks[{static_cast<int>(std::floor(centre.x / MeshChunkSize)),
+                               static_cast<int>(std::floor(centre.z / MeshChunkSize))}];
+        unsigned corner[3];
+        for (int k = 0; k < 3; ++k) {
+            const int i = triangles[t + k];
+            auto [it, added] = chunk.index.try_emplace(i, 0u);
+            if (added) {
+                const Vector3 n = normals[static_cast<std::size_t>(i)].Normalized();
+                it->second = chunk.builder.Vertex(vertices[static_cast<std::size_t>(i)],
+                                                  n == Vector3::Zero() ? Vector3::Up() : n, color);
+            }
+            corner[k] = it->second;
+        }
+        chunk.builder.Triangle(corner[0], corner[1], corner[2]);
     }
-    for (std::size_t t = 0; t < triangles.size(); t += 3)
-        builder.Triangle(static_cast<unsigned>(triangles[t]), static_cast<unsigned>(triangles[t + 1]),
-                         static_cast<unsigned>(triangles[t + 2]));
-    osg::ref_ptr<osg::Geode> geode = GeodeOf(builder);
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    for (auto& [cell, chunk] : chunks) geode->addDrawable(chunk.builder.Build());
     // A road lies a hand's width above its terrain: pull it forward in depth so far stretches do not flicker.
     geode->getOrCreateStateSet()->setAttributeAndModes(new osg::PolygonOffset(-1.0f, -2.0f));
     return geode;
@@ -327,7 +359,7 @@ void ModelNode::Rebuild(const Model& model) {
         root_->addChild(Globe(size_.x, color_));
     } else if (shape_ == "Terrain") {
         if (const auto* terrain = object.GetComponent<TerrainCollider>())
-            root_->addChild(TerrainGeode(*terrain, waterLevel_));
+            root_->addChild(TerrainNode(*terrain, waterLevel_));
     } else if (shape_ == "Mesh") {
         if (const auto* mesh = object.GetComponent<MeshCollider>()) root_->addChild(MeshGeode(*mesh, color_));
     } else if (shape_ == "Boat") {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <osg/AlphaFunc>
 #include <osg/BlendFunc>
 #include <osg/GLExtensions>
@@ -15,6 +17,9 @@
 #include <osgDB/Options>
 #include <osgText/Font>
 #include <osgText/Text>
+#include <osgUtil/RenderStage>
+#include <osgUtil/SceneView>
+#include <osgViewer/Renderer>
 #include <osgViewer/Viewer>
 #include <string>
 #include <unordered_map>
@@ -26,6 +31,7 @@
 #include "platform/osg/OsgSpace.h"
 #include "platform/osg/OsgTextureCache.h"
 #include "platform/osg/SkyDome.h"
+#include "platform/osg/TerrainTiles.h"
 #include "platform/osg/WaterSurface.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Model.h"
@@ -123,6 +129,11 @@ struct OsgSceneView::Impl {
     double syncSeconds = 0.0;
     double drawSeconds = 0.0;
 
+    // Drawing at a reduced size: an offscreen framebuffer of the scaled size, stretched over the window.
+    float renderScale = 1.0f;
+    GLuint scaledFramebuffer = 0, scaledColor = 0, scaledDepth = 0;
+    int scaledWidth = 0, scaledHeight = 0;
+
     Impl(int w, int h) : width(w), height(h) {
         viewer->setUpViewerAsEmbeddedInWindow(0, 0, w, h);
         viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
@@ -158,6 +169,58 @@ struct OsgSceneView::Impl {
         options->setObjectCacheHint(osgDB::Options::CACHE_NONE);
         font = osgText::readRefFontFile(FontFile, options.get());
         viewer->realize();
+        // Opaque drawables nearest first: what lies behind them fails the depth test before it is shaded.
+        if (auto* renderer = dynamic_cast<osgViewer::Renderer*>(camera->getRenderer()))
+            for (unsigned i = 0; i < 2; ++i)
+                if (osgUtil::SceneView* sceneView = renderer->getSceneView(i))
+                    if (osgUtil::RenderStage* stage = sceneView->getRenderStage())
+                        stage->setSortMode(osgUtil::RenderBin::SORT_FRONT_TO_BACK);
+    }
+
+    osg::GLExtensions* Extensions() const {
+        osg::GraphicsContext* context = viewer->getCamera()->getGraphicsContext();
+        return context && context->getState() ? context->getState()->get<osg::GLExtensions>() : nullptr;
+    }
+
+    void ReleaseScaledFramebuffer() {
+        osg::GLExtensions* gl = Extensions();
+        if (gl && scaledFramebuffer) {
+            gl->glDeleteFramebuffers(1, &scaledFramebuffer);
+            gl->glDeleteRenderbuffers(1, &scaledColor);
+            gl->glDeleteRenderbuffers(1, &scaledDepth);
+        }
+        scaledFramebuffer = scaledColor = scaledDepth = 0;
+        scaledWidth = scaledHeight = 0;
+    }
+
+    // The offscreen framebuffer for the scaled size, made or remade when the size changed; 0 when it cannot
+    // be made (the scene is then drawn at full size).
+    GLuint ScaledFramebuffer(int w, int h) {
+        if (scaledFramebuffer && scaledWidth == w && scaledHeight == h) return scaledFramebuffer;
+        ReleaseScaledFramebuffer();
+        osg::GLExtensions* gl = Extensions();
+        if (!gl || !gl->isFrameBufferObjectSupported || !gl->glBlitFramebuffer) return 0;
+        gl->glGenFramebuffers(1, &scaledFramebuffer);
+        gl->glGenRenderbuffers(1, &scaledColor);
+        gl->glGenRenderbuffers(1, &scaledDepth);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER_EXT, scaledColor);
+        gl->glRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER_EXT, scaledDepth);
+        gl->glRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, w, h);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, scaledFramebuffer);
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, scaledColor);
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, scaledDepth);
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, scaledDepth);
+        const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        if (!complete) {
+            ReleaseScaledFramebuffer();
+            return 0;
+        }
+        scaledWidth = w;
+        scaledHeight = h;
+        return scaledFramebuffer;
     }
 
     // OpenSceneGraph applies a state attribute again only when another object takes its place, so a changed
@@ -419,16 +482,30 @@ struct OsgSceneView::Impl {
 
     void Draw() {
         osg::Camera* camera = viewer->getCamera();
-        osg::State* state = camera->getGraphicsContext() ? camera->getGraphicsContext()->getState() : nullptr;
+        osg::GraphicsContext* context = camera->getGraphicsContext();
+        osg::State* state = context ? context->getState() : nullptr;
         if (state) ResetGlState(*state);
+        // At a reduced scale the scene goes to the offscreen framebuffer first.
+        int drawWidth = width, drawHeight = height;
+        GLuint framebuffer = 0;
+        if (renderScale < 1.0f) {
+            drawWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * renderScale)));
+            drawHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * renderScale)));
+            framebuffer = ScaledFramebuffer(drawWidth, drawHeight);
+            if (!framebuffer) drawWidth = width, drawHeight = height;
+        } else if (scaledFramebuffer) {
+            ReleaseScaledFramebuffer();
+        }
+        osg::GLExtensions* gl = state ? state->get<osg::GLExtensions>() : nullptr;
+        if (context) context->setDefaultFboId(framebuffer);
+        if (gl && gl->isFrameBufferObjectSupported) gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
         camera->setClearColor(clearColor);
-        camera->setViewport(0, 0, width, height);
+        camera->setViewport(0, 0, drawWidth, drawHeight);
         camera->setViewMatrix(view);
         camera->setProjectionMatrixAsPerspective(fieldOfView, static_cast<double>(width) / std::max(1, height),
                                                  nearClip, farClip);
         viewer->frame();
         if (state) {
-            osg::GLExtensions* gl = state->get<osg::GLExtensions>();
             if (gl) gl->glUseProgram(0);
             state->setLastAppliedProgramObject(nullptr);
             if (state->getCurrentVertexArrayState()) {
@@ -436,7 +513,58 @@ struct OsgSceneView::Impl {
                 state->unbindElementBufferObject();
             }
         }
-        glFinish();
+        if (framebuffer && gl) {
+            gl->glBindFramebuffer(GL_READ_FRAMEBUFFER_EXT, framebuffer);
+            gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+            glDisable(GL_SCISSOR_TEST);
+            gl->glBlitFramebuffer(0, 0, drawWidth, drawHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+            if (state)
+                state->getLastAppliedMode(GL_SCISSOR_TEST) ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        }
+        // No glFinish: the window's swap waits for the drawing, and the work of the next frame's components
+        // can meanwhile go on.
+    }
+
+    DrawnCounts CountDrawn() const {
+        DrawnCounts counts;
+        auto* renderer = dynamic_cast<osgViewer::Renderer*>(viewer->getCamera()->getRenderer());
+        const osgUtil::SceneView* sceneView = renderer ? renderer->getSceneView(0) : nullptr;
+        if (!sceneView || !sceneView->getRenderStage()) return counts;
+        auto leaf = [&](const osgUtil::RenderLeaf* renderLeaf) {
+            const osg::Drawable* drawable = renderLeaf ? renderLeaf->getDrawable() : nullptr;
+            if (!drawable) return;
+            ++counts.drawables;
+            const osg::Geometry* geometry = drawable->asGeometry();
+            if (!geometry) return;
+            std::uint64_t triangles = 0;
+            for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i) {
+                const osg::PrimitiveSet* set = geometry->getPrimitiveSet(i);
+                switch (set->getMode()) {
+                    case GL_TRIANGLES:
+                    case GL_TRIANGLE_STRIP:
+                    case GL_TRIANGLE_FAN:
+                        triangles += set->getNumPrimitives();
+                        break;
+                    case GL_QUADS:
+                    case GL_QUAD_STRIP:
+                        triangles += 2u * set->getNumPrimitives();
+                        break;
+                    default:
+                        break;
+                }
+            }
+            counts.triangles += triangles;
+            if (geometry->getName() == TerrainTile::DrawableName) counts.terrainTriangles += triangles;
+        };
+        std::function<void(const osgUtil::RenderBin&)> bin = [&](const osgUtil::RenderBin& renderBin) {
+            for (const osgUtil::RenderLeaf* renderLeaf : renderBin.getRenderLeafList()) leaf(renderLeaf);
+            for (const osgUtil::StateGraph* graph : renderBin.getStateGraphList())
+                for (const auto& renderLeaf : graph->_leaves) leaf(renderLeaf.get());
+            for (const auto& [number, child] : renderBin.getRenderBinList()) bin(*child);
+        };
+        bin(*sceneView->getRenderStage());
+        return counts;
     }
 };
 
@@ -444,6 +572,7 @@ OsgSceneView::OsgSceneView(int width, int height) : impl_(std::make_unique<Impl>
 
 OsgSceneView::~OsgSceneView() {
     // Release this view's GL objects while its context is still current.
+    impl_->ReleaseScaledFramebuffer();
     if (osg::GraphicsContext* context = impl_->viewer->getCamera()->getGraphicsContext()) {
         impl_->root->releaseGLObjects(context->getState());
         if (impl_->font) impl_->font->releaseGLObjects(context->getState());
@@ -470,6 +599,12 @@ void OsgSceneView::Draw() {
     impl_->Draw();
     impl_->drawSeconds = SecondsSince(start);
 }
+
+void OsgSceneView::SetRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, MinRenderScale, 1.0f) : 1.0f;
+}
+float OsgSceneView::renderScale() const { return impl_->renderScale; }
+OsgSceneView::DrawnCounts OsgSceneView::CountLastDrawn() const { return impl_->CountDrawn(); }
 
 double OsgSceneView::lastSyncSeconds() const { return impl_->syncSeconds; }
 double OsgSceneView::lastDrawSeconds() const { return impl_->drawSeconds; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace velmora {
@@ -16,6 +17,9 @@ class Engine;
 /// be current when the view is made and when it is destroyed (it releases its GL objects there).
 class OsgSceneView {
 public:
+    /// The smallest render scale (SetRenderScale).
+    static constexpr float MinRenderScale = 0.5f;
+
     /// A view of `width` x `height` pixels.
     OsgSceneView(int width, int height);
     ~OsgSceneView();
@@ -32,9 +36,26 @@ public:
     /// GUI): the view resets the GL state it relies on first and leaves no program or buffer bound after.
     void Draw();
 
-    /// Wall-clock seconds spent in the last Sync and the last Draw (Draw waits for the drawing to finish).
+    /// Draws the scene at `scale` (0.5 to 1, clamped) of the window's size in each direction and stretches the
+    /// picture over the window, for machines that cannot fill every pixel at the frame rate. 1 draws straight
+    /// into the window.
+    void SetRenderScale(float scale);
+    float renderScale() const;
+
+    /// Wall-clock seconds spent in the last Sync and the last Draw. Draw only hands the work to OpenGL; the
+    /// drawing may finish later (at the latest when the window swaps).
     double lastSyncSeconds() const;
     double lastDrawSeconds() const;
+
+    /// What the last Draw handed to OpenGL (after culling and levels of detail).
+    struct DrawnCounts {
+        std::uint64_t drawables = 0;
+        std::uint64_t triangles = 0;
+        /// Of those, the terrain's.
+        std::uint64_t terrainTriangles = 0;
+    };
+    /// Counts the last Draw's work; walks what was drawn, so it is for measurements, not every frame.
+    DrawnCounts CountLastDrawn() const;
 
     /// How many times the graph was built for a newly active scene.
     int sceneBuilds() const;

@@ -12,13 +12,14 @@ namespace velmora {
 
 namespace {
 
-// The dome's depth is pinned just inside the far plane, so any near and far distances keep it whole.
+// The dome's depth is pinned to the far plane, so any near and far distances keep it whole, and it is drawn
+// after the opaque scene where the depth buffer is still clear: each pixel the scene covers is not shaded twice.
 constexpr const char* VertexSource = R"(#version 120
 varying vec3 direction;
 void main() {
     direction = gl_Vertex.xyz;
     vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
-    gl_Position = vec4(p.xy, p.w * 0.99999, p.w);
+    gl_Position = p.xyww;
 }
 )";
 
@@ -65,8 +66,9 @@ SkyDome::SkyDome()
     state->addUniform(horizon_.get());
     state->addUniform(zenith_.get());
     state->addUniform(sun_.get());
-    state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false));
-    state->setRenderBinDetails(-10, "RenderBin");
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::LEQUAL, 0.0, 1.0, false));
+    // After the opaque bin (0), before the transparent one (10): what is see-through is blended over the sky.
+    state->setRenderBinDetails(5, "RenderBin");
 }
 
 void SkyDome::Update(const Color& horizon, const Color& zenith, Vector3 sunDirection, const osg::Vec3& eye) {

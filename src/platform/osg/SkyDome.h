@@ -10,7 +10,8 @@
 namespace velmora {
 
 /// The sky behind everything: a dome around the eye shaded from the horizon colour to the zenith colour,
-/// with a sun disc and its glow toward the sun. Drawn first, without depth, at the far plane.
+/// with a sun disc and its glow toward the sun. Drawn at the far plane after the opaque scene, only where
+/// nothing else was drawn, without writing depth.
 class SkyDome {
 public:
     SkyDome();

@@ -13,6 +13,7 @@ namespace velmora {
 DesktopFace::DesktopFace(Engine& engine, SimulatedWallClock& clock, const DesktopFaceOptions& options) {
     window_ = std::make_unique<GlWindow>(options.window);
     view_ = std::make_unique<OsgSceneView>(window_->width(), window_->height());
+    view_->SetRenderScale(options.renderScale);
     gui_ = std::make_unique<ImGuiLayer>(window_->window(), window_->glContext());
     if (options.vrRuntime) {
         auto vr = std::make_unique<DesktopVrRuntime>();

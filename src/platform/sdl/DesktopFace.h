@@ -16,6 +16,8 @@ struct DesktopFaceOptions {
     DesktopRunOptions run;
     /// Give the engine the VR runtime's desktop face (keyboard, mouse and gamepad as the headset's controls).
     bool vrRuntime = true;
+    /// Size the scene is drawn at, as a share of the window's (OsgSceneView::SetRenderScale).
+    float renderScale = 1.0f;
 };
 
 /// The engine's desktop face in one piece: the window, the scene drawn with OpenSceneGraph, the 2D GUI on Dear

@@ -73,6 +73,12 @@ TEST_F(BuiltInScenesTest, RideSceneFromTheRidersHeadShowsSkyRoadAndLand) {
     WindowPixels pixels = Render();
     Keep(pixels, "ride");
     const int w = width(), h = height();
+    // Tiles out of view are culled and distant ones drawn coarse: far less than the whole grid (131,072
+    // terrain triangles) goes to OpenGL.
+    const OsgSceneView::DrawnCounts drawn = view->CountLastDrawn();
+    EXPECT_GT(drawn.terrainTriangles, 1000u);
+    EXPECT_LT(drawn.terrainTriangles, 131072u / 4);
+    EXPECT_LT(drawn.triangles, 50000u);
     const PixelSpot sky = FindPixels(pixels, Skyish, 0, 0, w, h / 4);
     EXPECT_GT(sky.count, w * h / 4 / 2) << "the top quarter is mostly sky";
     const PixelSpot road = FindPixels(pixels, Asphalt, w / 3, h * 3 / 4, w * 2 / 3, h);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/NodeVisitor>
@@ -82,12 +83,18 @@ TEST_F(ModelNodeTest, TerrainFollowsItsColliderGrid) {
     auto& terrain = objectUnderTest->AddComponent<TerrainCollider>();
     ModelNode node(model, 0.0f);
     EXPECT_EQ(Vertices(node.node()), 0u) << "no grid yet";
+    // The drawing spans the grid (OSG x = engine x, OSG y = engine z), whatever its counts and cells.
+    auto extent = [&] {
+        osg::ComputeBoundsVisitor bounds;
+        node.node()->accept(bounds);
+        return std::pair<float, float>(bounds.getBoundingBox().xMax(), bounds.getBoundingBox().yMax());
+    };
     terrain.SetHeights(3, 4, std::vector<float>(12, 1.0f), {2.0f, 2.0f});
     node.Update(model, 0.0f);
-    EXPECT_EQ(Vertices(node.node()), 12u);
+    EXPECT_EQ(extent(), (std::pair<float, float>(4.0f, 6.0f)));
     terrain.SetHeights(5, 5, std::vector<float>(25, 2.0f), {1.0f, 1.0f});
     node.Update(model, 0.0f);
-    EXPECT_EQ(Vertices(node.node()), 25u);
+    EXPECT_EQ(extent(), (std::pair<float, float>(4.0f, 4.0f)));
 }
 
 TEST_F(ModelNodeTest, MeshFollowsItsColliderAndSkipsBrokenTriangleLists) {

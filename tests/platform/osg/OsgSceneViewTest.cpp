@@ -445,6 +445,34 @@ TEST_F(OsgSceneViewTest, ResizeKeepsTheAspectOfTheNewSize) {
     EXPECT_EQ(FindPixels(half, Reddish, Width / 2, 0, Width, Height).count, 0);
 }
 
+TEST_F(OsgSceneViewTest, AReducedRenderScaleFillsTheWholeWindowWithTheSamePicture) {
+    json objects = json::array({Box("Red", {-1.5f, 0.5f, 8}, {1, 0, 0}),
+                                Box("Blue", {2.0f, -1.0f, 8}, {0, 0, 1}),
+                                {{"name", "Sky"}, {"components", {{{"type", "ProceduralSky"}, {"time", 0.5}}}}}});
+    const WindowPixels full = RenderScene(SceneOf(objects));
+    view->SetRenderScale(0.5f);
+    EXPECT_EQ(view->renderScale(), 0.5f);
+    const WindowPixels half = Render();
+    // Stretched over the window, not drawn into a corner of it: the boxes stand where they stood, as large.
+    for (auto match : {Reddish, Bluish}) {
+        const PixelSpot a = FindPixels(full, match), b = FindPixels(half, match);
+        ASSERT_GT(a.count, 100);
+        EXPECT_NEAR(b.count, a.count, a.count / 8);
+        EXPECT_NEAR(b.x, a.x, 2.0);
+        EXPECT_NEAR(b.y, a.y, 2.0);
+    }
+    // The sky reaches the far corner of the window.
+    EXPECT_NEAR(At(half, Width - 2, 2).b, At(full, Width - 2, 2).b, 0.03);
+    // Back at full size, and scales out of range are held to the range.
+    view->SetRenderScale(1.0f);
+    const WindowPixels again = Render();
+    EXPECT_EQ(FindPixels(again, Reddish).count, FindPixels(full, Reddish).count);
+    view->SetRenderScale(0.1f);
+    EXPECT_EQ(view->renderScale(), OsgSceneView::MinRenderScale);
+    view->SetRenderScale(std::nanf(""));
+    EXPECT_EQ(view->renderScale(), 1.0f);
+}
+
 TEST_F(OsgSceneViewTest, SyncAndDrawReportTheirTimes) {
     RenderScene(SceneOf(json::array({Box("Red", {0, 0, 8}, {1, 0, 0})})));
     EXPECT_GT(view->lastSyncSeconds(), 0.0);
