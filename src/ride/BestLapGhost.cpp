@@ -51,6 +51,7 @@ void BestLapGhost::OnStart() {
     if (const StoredLap* best = file.Best()) best_ = best->profile;
     laps_ = std::move(file.laps);
     lastCount_ = laps->cntLap;
+    lastContacts_ = laps->contactCount();
     samples_.reserve(ReservedSamples);
 }
 
@@ -142,9 +143,20 @@ void BestLapGhost::OnLateUpdate() {
     const double progress = tracker->progressDistance();
     if (laps->cntLap != lastCount_) {
         lastCount_ = laps->cntLap;
-        if (lapRunning_) FinishLap(progress);
-        StartLap(progress);
+        if (laps->contactCount() != lastContacts_) {
+            // The bike at the line.
+            if (lapRunning_) FinishLap(progress);
+            StartLap(progress);
+        } else {
+            // Set from outside: where the lap began is not known, so this one is not raced or stored.
+            lapRunning_ = false;
+            ghostProgress_.reset();
+            gap_.reset();
+            if (ghost) ghost->SetActive(false);
+            if (gapLabel) gapLabel->SetText("");
+        }
     }
+    lastContacts_ = laps->contactCount();
     if (!lapRunning_) return;
     const double lapTime = rideClock_ - lapStartClock_;
     const double lapDistance = std::max(0.0, progress - lapStartProgress_);

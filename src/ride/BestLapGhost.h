@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ class Target;
 class TextMesh3D;
 
 /// Races the rider against their best lap. It times every lap that the lap counter counts (from one count to
-/// the next, in ride time: frame times summed, pauses left out), with the distance the progress tracker had
+/// the next, in ride time: frame times summed, pauses left out; a count set from outside, as a continued ride
+/// sets it, is no lap start, so the lap in progress then is not timed), with the distance the progress tracker had
 /// reached at every whole second, and stores it in the user's lap file of the route and direction (written on
 /// a thread of its own, atomically). While a lap runs and the route has a best lap (the fastest complete one,
 /// this ride's included), the ghost bike rides along the route, beside the road's middle, at the distance the
@@ -90,6 +92,7 @@ private:
 
     bool counting_ = false;
     int lastCount_ = 0;
+    std::uint64_t lastContacts_ = 0;
     double rideClock_ = 0.0;
     bool lapRunning_ = false;
     double lapStartClock_ = 0.0;

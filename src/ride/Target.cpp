@@ -7,6 +7,7 @@ namespace velmora {
 
 void Target::OnTriggerEnter(Component& other) {
     (void)other;
+    ++contacts_;
     const DateTime now = engine().Now();
     // The minutes component, not the total: a span of 1 h 2 min does not count, one of 1 h 4 min does.
     const TimeSpan sinceLastCount = now - timeOfLastCount;

@@ -23,8 +23,9 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A square route of 200 m, a rider moved along it by the test with the route's progress tracker on it, a lap
-// counter the test counts, and the ghost with its bike and gap label, keeping its laps in a folder of its own.
+// A square route of 1250 m, a rider moved along it by the test with the route's progress tracker on it, a lap
+// counter that the test touches as the line would, and the ghost with its bike and gap label, keeping its laps
+// in a folder of its own. Laps take over four minutes, as the counter needs between two counts.
 class GhostRide {
 public:
     /// In a new folder, or in `shared` (left in place).
@@ -38,7 +39,8 @@ public:
         }
         Scene& scene = f.EmptyScene();
         circuit = &scene.CreateObject("Route").AddComponent<BigWaypointCircuit>();
-        const Vector3 corners[] = {{0, 0, 0}, {0, 0, 50}, {50, 0, 50}, {50, 0, 0}};
+        Target::ResetForTests();
+        const Vector3 corners[] = {{0, 0, 0}, {0, 0, 312.5f}, {312.5f, 0, 312.5f}, {312.5f, 0, 0}};
         for (int i = 0; i < 4; ++i) {
             GameObject& point = scene.CreateObject("WP" + std::to_string(i));
             point.transform().SetPosition(corners[i]);
@@ -75,7 +77,8 @@ public:
             rider->transform().SetPosition(circuit->GetRoutePosition(static_cast<float>(distance)));
         }
     }
-    void CountLap() { counter->cntLap += 1; }
+    /// The rider at the line: a contact of the lap counter.
+    void CountLap() { counter->OnTriggerEnter(*tracker); }
     fs::path LapFile() const { return LapStore(folder).FileFor(RouteKey(*circuit), "forward"); }
 
     test::EngineFixture f;
@@ -100,23 +103,24 @@ TEST(BestLapGhost, ALapFromCountToCountIsStoredWithItsProfileAndItsGhostRidesThe
     for (const auto& c : cases) {
         GhostRide ride;
         ride.CountLap();
-        ride.Ride(5.0, 40.0);
+        ride.Ride(5.0, 250.0);
         EXPECT_FALSE(ride.bike->activeSelf()) << "no best lap yet";
         EXPECT_FALSE(ride.ghost->gap());
         ride.CountLap();
+        ASSERT_EQ(ride.counter->cntLap, 2);
         ride.Ride(c.speed, 0.05);
         ASSERT_TRUE(ride.ghost->FinishWrites());
 
-        // The lap as stored: 40 s, the whole route, the distance at every second.
+        // The lap as stored: 250 s, the whole route, the distance at every second.
         const LapFile file = LapStore(ride.folder).Load(RouteKey(*ride.circuit), "forward");
         ASSERT_FALSE(file.damage) << *file.damage;
         ASSERT_EQ(file.laps.size(), 1u);
         const StoredLap& lap = file.laps[0];
         EXPECT_TRUE(lap.complete);
-        EXPECT_NEAR(lap.seconds(), 40.0, 0.03);
-        EXPECT_NEAR(lap.distance(), 200.0, 0.3);
-        ASSERT_EQ(lap.profile.samples().size(), 41u);
-        for (int k : {1, 10, 25, 39}) EXPECT_NEAR(lap.profile.samples()[k], 5.0 * k, 0.3) << k << " s";
+        EXPECT_NEAR(lap.seconds(), 250.0, 0.03);
+        EXPECT_NEAR(lap.distance(), 1250.0, 0.3);
+        ASSERT_EQ(lap.profile.samples().size(), 251u);
+        for (int k : {1, 10, 125, 249}) EXPECT_NEAR(lap.profile.samples()[k], 5.0 * k, 0.3) << k << " s";
 
         // Ten seconds into the next lap the ghost is 50 m on, beside the route; the gap is the time the rider
         // took more (or less) to get where the ghost was.
@@ -140,7 +144,7 @@ TEST(BestLapGhost, ALapThatIsNotTheWholeRouteIsStoredButNeverRaced) {
     GhostRide ride;
     ride.CountLap();
     // A count missed at the line: two rounds in one lap.
-    ride.Ride(10.0, 40.0);
+    ride.Ride(10.0, 250.0);
     ride.CountLap();
     ride.Ride(10.0, 2.0);
     ASSERT_TRUE(ride.ghost->FinishWrites());
@@ -160,7 +164,7 @@ TEST(BestLapGhost, ADamagedLapFileIsReportedOnceIgnoredAndKeptUntilThereIsALapTo
 
     GhostRide ride(before.folder);
     ride.CountLap();
-    ride.Ride(5.0, 30.0);
+    ride.Ride(5.0, 200.0);
     int reports = 0;
     for (const auto& line : ride.f.memory->Snapshot()) reports += line.find(file.string()) != std::string::npos;
     EXPECT_EQ(reports, 1) << "reported once";
@@ -169,12 +173,34 @@ TEST(BestLapGhost, ADamagedLapFileIsReportedOnceIgnoredAndKeptUntilThereIsALapTo
     EXPECT_FALSE(ride.bike->activeSelf());
     EXPECT_EQ(ReadFile(file), damaged) << "no lap yet: the file stays as it was";
 
-    ride.Ride(5.0, 10.0);
+    ride.Ride(5.0, 50.0);
     ride.CountLap();
     ride.Ride(5.0, 0.1);
     ASSERT_TRUE(ride.ghost->FinishWrites());
     EXPECT_EQ(ReadFile(file.string() + ".damaged"), damaged) << "kept aside";
     EXPECT_EQ(LapStore(ride.folder).Load(RouteKey(*ride.circuit), "forward").laps.size(), 1u);
+}
+
+TEST(BestLapGhost, ACountSetFromOutsideStartsNoLap) {
+    GhostRide ride;
+    ride.CountLap();
+    ride.Ride(5.0, 250.0);
+    ride.CountLap();
+    ride.Ride(5.0, 20.0);
+    ASSERT_TRUE(ride.bike->activeSelf());
+    // A ride continued from its journal sets its count: where that lap began is not known.
+    ride.counter->cntLap = 7;
+    ride.Ride(5.0, 1.0);
+    EXPECT_FALSE(ride.bike->activeSelf());
+    EXPECT_FALSE(ride.ghost->gap());
+    EXPECT_EQ(ride.label->text, "");
+    ride.Ride(5.0, 249.0);
+    ride.CountLap();
+    ASSERT_EQ(ride.counter->cntLap, 8);
+    ride.Ride(5.0, 5.0);
+    EXPECT_TRUE(ride.bike->activeSelf()) << "raced again from the line";
+    ASSERT_TRUE(ride.ghost->FinishWrites());
+    EXPECT_EQ(ride.ghost->storedLaps().size(), 1u) << "the lap of unknown start is not stored";
 }
 
 TEST(BestLapGhost, GapTextHasASignAndOneDecimal) {
