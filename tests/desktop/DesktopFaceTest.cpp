@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "controls/BackOVR.h"
@@ -279,6 +280,36 @@ TEST_F(DesktopFaceTest, RightDragTurnsTheHeadAndRecentreFacesTheBikeAgain) {
     ASSERT_EQ(vr->inputSubsystems().size(), 1u);
     EXPECT_TRUE(vr->inputSubsystems()[0]->RequestRecenter());
     EXPECT_EQ(vr->headPitch(), 0.0f);
+}
+
+TEST_F(DesktopFaceTest, ATurnedHeadKeepsTheHorizonLevelOnALeaningBike) {
+    auto& scene = f.EmptyScene();
+    auto& bike = scene.CreateObject("Bike");
+    // Climbing, leaning and heading 30 degrees right of +z.
+    bike.transform().SetRotation(Quaternion::Euler(-8.0f, 30.0f, 6.0f));
+    auto& head = scene.CreateObject("Head");
+    head.transform().SetParent(&bike.transform(), false);
+    head.SetTag("MainCamera");
+    head.AddComponent<Camera>();
+    face->runner().Step();
+    DesktopVrRuntime* vr = face->vr();
+    const Vector3 before = head.transform().forward();
+
+    vr->TurnHead(40.0f, 20.0f);
+    face->runner().Step();
+    const Vector3 right = head.transform().right();
+    const Vector3 forward = head.transform().forward();
+    EXPECT_NEAR(right.y, 0.0f, 1e-4f) << "no roll: the head's horizontal axis stays level";
+    // The yaw went round the world's vertical: 40 degrees on from the bike's heading.
+    const float headingBefore = std::atan2(before.x, before.z) * 180.0f / 3.14159265f;
+    const float headingAfter = std::atan2(forward.x, forward.z) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(headingAfter - headingBefore, 40.0f, 1e-2f);
+    // Pitched down by the turn's 20 degrees from the bike's own climb of 8.
+    EXPECT_NEAR(std::asin(-forward.y) * 180.0f / 3.14159265f, 20.0f - 8.0f, 1e-2f);
+
+    vr->Recenter();
+    face->runner().Step();
+    EXPECT_NEAR((head.transform().forward() - before).Magnitude(), 0.0f, 1e-4f);
 }
 
 }  // namespace

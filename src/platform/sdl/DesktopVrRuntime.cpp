@@ -227,7 +227,21 @@ void DesktopVrRuntime::ApplyHeadTurn(Engine& engine) {
     auto stick = [](float v) { return std::fabs(v) < StickDeadZone ? 0.0f : v; };
     if (!dialogOpen_)
         TurnHead(stick(stickX_) * StickDegreesPerSecond * dt, stick(stickY_) * StickDegreesPerSecond * dt);
-    head_->SetLocalRotation(headBase_ * Quaternion::Euler(pitch_, yaw_, 0.0f));
+    // The view without a turn, in the world: the heading of the bike (the head's parent) and the head's own
+    // tilt on it. The turn goes round the world's vertical and then round the head's own horizontal axis, so
+    // the horizon stays level however the bike leans.
+    const Transform* parent = head_->parent();
+    const Quaternion parentWorld = parent ? parent->rotation() : Quaternion::Identity();
+    const Vector3 baseForward = parentWorld * headBase_ * Vector3::Forward();
+    const Vector3 flat(baseForward.x, 0.0f, baseForward.z);
+    Quaternion heading = Quaternion::Identity();
+    Quaternion tilt = Quaternion::Identity();
+    if (flat.Magnitude() > 1e-4f) {
+        heading = Quaternion::LookRotation(flat, Vector3::Up());
+        tilt = Quaternion::Inverse(heading) * Quaternion::LookRotation(baseForward, Vector3::Up());
+    }
+    head_->SetRotation(Quaternion::AngleAxis(yaw_, Vector3::Up()) * heading *
+                       Quaternion::AngleAxis(pitch_, Vector3::Right()) * tilt);
 }
 
 void DesktopVrRuntime::BeforeFrame(Engine& engine) {

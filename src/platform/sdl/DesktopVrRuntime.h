@@ -71,7 +71,8 @@ public:
     /// Draws the quit overlay with Dear ImGui when it is open; call inside an ImGui frame.
     void DrawQuitDialog();
 
-    /// Head turn from the bike's heading, degrees (yaw about up, pitch about right; pitch within +-80).
+    /// Head turn from the bike's heading, degrees: yaw about the world's vertical, pitch about the head's own
+    /// horizontal axis (within +-80), never a roll.
     float headYaw() const { return yaw_; }
     float headPitch() const { return pitch_; }
     void TurnHead(float yawDegrees, float pitchDegrees);
