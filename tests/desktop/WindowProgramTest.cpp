@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,27 @@ TEST(WindowProgram, TheGhostOfTheBestLapRidesAheadAndTheLevelLabelShows) {
         EXPECT_GT(yellow, 40);
     }
     fs::remove_all(dir);
+}
+
+TEST(WindowProgram, AWindowDestroyedByAnotherProgramEndsTheRideWithItsSummaryAndKeepsStandardOutputClean) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    test::BackgroundProgram ride(WindowedProgram,
+                                 "ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --duration 60 --json");
+    ASSERT_TRUE(ride.WaitForOutput("\"t\":1", 30.0)) << ride.Out();
+    const ScreenWindow window = WindowOf(ride.pid());
+    ASSERT_FALSE(window.id.empty());
+    ASSERT_EQ(std::system(("xdotool windowclose " + window.id).c_str()), 0);
+    test::SeparateRun run = ride.Finish(10.0);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // Standard output stays the JSON channel: every line an object, the last the summary.
+    const auto lines = run.outLines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    EXPECT_TRUE(nlohmann::json::parse(lines.back()).contains("summary")) << run.out;
+    EXPECT_NE(run.err.find("destroyed by another program"), std::string::npos) << run.err;
+    // One report of the window system's errors, not one a frame.
+    EXPECT_LE(Occurrences(run.err, "window system error"), 1u) << run.err;
+    EXPECT_LT(std::count(run.err.begin(), run.err.end(), '\n'), 10) << run.err;
 }
 
 TEST(WindowProgram, OptionsThatScriptTheHeadlessRiderAreRefusedInAWindow) {

@@ -123,6 +123,7 @@ void DesktopRunner::PauseFor(double seconds) {
     while (Clock::now() < end && !engine_.quitRequested() && StopSignals::Received() == 0) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) HandleEvent(event);
+        if (EndIfWindowLost()) break;
         IdlePass(std::chrono::milliseconds(10));
     }
     lastFrame_ = Clock::now();
@@ -158,10 +159,16 @@ void DesktopRunner::TakeDueScreenshots() {
     }
 }
 
+bool DesktopRunner::EndIfWindowLost() {
+    if (!window_.lost()) return false;
+    if (!engine_.quitRequested()) engine_.RequestQuit(1, "the window was destroyed by another program");
+    return true;
+}
+
 void DesktopRunner::Step() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (engine_.quitRequested()) return;
+    if (EndIfWindowLost() || engine_.quitRequested()) return;
     UpdatePause();
     if (paused_) {
         // Nothing runs meanwhile; the window keeps being drawn and asked for events.

@@ -47,7 +47,8 @@ struct DesktopFrameTimes {
 /// Frame time is the real time since the last frame (at most 0.25 s, so a stall does not throw the bike down
 /// the road). The wall clock reads its start plus the game time. Losing focus or being minimised pauses the
 /// application (the components' pause handler with true), as does the open quit overlay; coming back resumes it,
-/// and the game time of the pause passes without frames. Closing the window asks the engine to quit.
+/// and the game time of the pause passes without frames. Closing the window asks the engine to quit; a window
+/// destroyed by another program asks it to quit with exit code 1.
 class DesktopRunner : public FrameLoop {
 public:
     /// `vr` may be null (a screen without a headset, such as the country screen). None of the references is owned.
@@ -69,6 +70,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void UpdatePause();
+    /// A window that another program destroyed ends the run (exit code 1); true when it is gone.
+    bool EndIfWindowLost();
     void Draw();
     void TakeDueScreenshots();
     void PauseFor(double seconds);

@@ -2,11 +2,17 @@
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <mutex>
 #include <osg/Image>
+#include <osg/Notify>
 #include <osgDB/WriteFile>
 #include <stdexcept>
 
@@ -25,6 +31,59 @@ void KeepGlDriverLoaded() {
         return true;
     }();
     (void)kept;
+}
+
+// OpenSceneGraph writes its notices to standard output by default, which is the program's JSON channel. Its
+// warnings go to standard error; its notices (chatter, and its own X error reports, should its handler be put
+// back as SDL lets go of the display) are dropped.
+class StderrNotifyHandler : public osg::NotifyHandler {
+public:
+    void notify(osg::NotifySeverity severity, const char* message) override {
+        if (severity <= osg::WARN) std::cerr << "osg: " << message;
+    }
+};
+
+// X errors: OpenSceneGraph's handler (installed as the library loads) prints every error on standard output
+// and carries on, which floods the output when a window is gone. This one remembers the windows that errors
+// name, writes the first error to standard error and counts the rest.
+struct XErrors {
+    std::mutex mutex;
+    std::vector<unsigned long> lostWindows;
+    unsigned long reported = 0;
+};
+
+XErrors& TheXErrors() {
+    static XErrors errors;
+    return errors;
+}
+
+int OnXError(Display* display, XErrorEvent* event) {
+    XErrors& errors = TheXErrors();
+    std::lock_guard lock(errors.mutex);
+    // The resource an error names is the drawable or window of the failed request; for our windows that is
+    // the X window itself (GLX swaps and SDL's own requests alike).
+    errors.lostWindows.push_back(event->resourceid);
+    if (errors.reported++ == 0) {
+        char text[256] = {};
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        std::cerr << "velmora: window system error: " << text << " (request " << static_cast<int>(event->request_code)
+                  << "." << static_cast<int>(event->minor_code) << ", resource 0x" << std::hex << event->resourceid
+                  << std::dec << "); further ones are not shown\n";
+    }
+    return 0;
+}
+
+void TakeOverDiagnostics(SDL_Window* window, unsigned long& xWindow) {
+    static const bool notify = [] {
+        osg::setNotifyHandler(new StderrNotifyHandler);
+        return true;
+    }();
+    (void)notify;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    xWindow = info.info.x11.window;
+    XSetErrorHandler(OnXError);
 }
 
 // SDL's video subsystem is counted: every window takes one reference and gives it back.
@@ -81,6 +140,14 @@ GlWindow::GlWindow(const GlWindowOptions& options) {
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    TakeOverDiagnostics(window_, xWindow_);
+}
+
+bool GlWindow::lost() const {
+    if (xWindow_ == 0) return false;
+    XErrors& errors = TheXErrors();
+    std::lock_guard lock(errors.mutex);
+    return std::find(errors.lostWindows.begin(), errors.lostWindows.end(), xWindow_) != errors.lostWindows.end();
 }
 
 GlWindow::~GlWindow() {

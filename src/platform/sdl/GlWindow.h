@@ -52,6 +52,10 @@ public:
     int height() const;
     /// Shows what was drawn.
     void Swap();
+    /// The window system reports the window gone: another program destroyed it. Nothing drawn into it shows;
+    /// the program should end. (Window-system errors are kept off standard output: the first one is written
+    /// to standard error, the rest only counted.)
+    bool lost() const;
     /// Reads the back buffer as drawn so far this frame (call before Swap).
     WindowPixels ReadPixels() const;
     /// Writes `pixels` as a PNG file; false (with the reason in `error`) when it cannot be written.
@@ -60,6 +64,8 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    /// The X window behind `window_` (0 on another window system).
+    unsigned long xWindow_ = 0;
 };
 
 }  // namespace velmora
