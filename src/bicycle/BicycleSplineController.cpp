@@ -7,6 +7,7 @@
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Animator.h"
 
@@ -21,7 +22,13 @@ BicycleSplineController::BicycleSplineController() = default;
 
 BicycleSplineController::~BicycleSplineController() = default;
 
-void BicycleSplineController::OnStart() { bicycleSim = GetComponent<BicyclePowerSim>(); }
+void BicycleSplineController::OnStart() {
+    bicycleSim = GetComponent<BicyclePowerSim>();
+    if (!bicycleSim) WarnUnsetReference(*this, "the BicyclePowerSim on its object", "the bike does not move");
+    if (!target) WarnUnsetReference(*this, "target", "the bike does not move");
+    if (!riderAnimator) WarnUnsetReference(*this, "riderAnimator", "the rider does not pedal");
+    if (!wheelsAnimator) WarnUnsetReference(*this, "wheelsAnimator", "the wheels do not turn");
+}
 
 float BicycleSplineController::RiderAnimationSpeed(float watts) {
     if (watts == 0.0f) return 0.5f;

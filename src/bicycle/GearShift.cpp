@@ -7,6 +7,7 @@
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/render/TextMesh3D.h"
 #include "platform/vr/VrRuntime.h"
 
@@ -30,6 +31,10 @@ std::string LimitText(float limit) {
 void GearShift::OnStart() {
     if (!controller) controller = GetComponent<BicycleSplineController>();
     if (controller) model_ = controller->GetComponent<BicyclePowerSim>();
+    if (!controller)
+        WarnUnsetReference(*this, "controller (and the object has no BicycleSplineController)",
+                           "the gear buttons do nothing");
+    if (!label) WarnUnsetReference(*this, "label", "the level is not shown");
     WriteLabel();
 }
 

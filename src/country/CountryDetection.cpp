@@ -7,12 +7,16 @@
 #include "country/ScreenCtrl.h"
 #include "platform/curl/HttpService.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/settings/SettingsService.h"
 
 namespace velmora {
 
 void CountryDetection::OnCreate() {
     if (!countryData) countryData = GetComponent<CountryData>();
+    if (!countryData)
+        WarnUnsetReference(*this, "countryData (and the object has no CountryData)",
+                           "every lookup ends on the unknown country");
     if (autoStart) StartTask(Locate());
 }
 
@@ -37,6 +41,15 @@ Task CountryDetection::Locate(std::string useCountryCode, bool loadSavedData) {
     // is the unknown country, is never saved and cannot reach a file name.
     if (!countryCode.empty() && !IsCountryCodeShape(countryCode)) countryCode = "XX";
     if (!countryData) countryData = GetComponent<CountryData>();
+    if (!countryData) {
+        // Without a table nothing can be named: the unknown country, as for a code the table lacks.
+        countryCode = "XX";
+        countryName = continentName = zeroLang = "Unknown";
+        statusMessage = NotLocatedMessage;
+        flagTexture = LoadFlag(countryCode);
+        done = true;
+        co_return;
+    }
 
     // 2. A given code: its point and first language from the table.
     if (!countryCode.empty()) {

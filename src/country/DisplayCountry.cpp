@@ -6,6 +6,7 @@
 #include "country/SingleGUIStyle.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/gui/Gui.h"
 #include "platform/render/OnScreenKeyboardService.h"
 
@@ -62,6 +63,10 @@ Rect DisplayCountry::LabelArea() const {
 Vector2 DisplayCountry::SpinnerPosition() const { return offset + FlagDimensions() * 0.5f; }
 
 void DisplayCountry::OnCreate() {
+    if (!countryDetection) WarnUnsetReference(*this, "countryDetection", "the screen shows nothing");
+    if (!loadingIndicator) WarnUnsetReference(*this, "loadingIndicator", "no spinner is shown");
+    if (!labelStyle) WarnUnsetReference(*this, "labelStyle", "labels use the default style");
+    if (!inputfieldStyle) WarnUnsetReference(*this, "inputfieldStyle", "the code field uses the default style");
     if (loadingIndicator) loadingIndicator->Show(SpinnerPosition());
     if (countryDetection) countryDetection->StartTask(countryDetection->Locate());
 }

@@ -3,6 +3,7 @@
 #include "country/CountryDetection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/math/Mathf.h"
 
 namespace velmora {
@@ -11,7 +12,10 @@ void PlaceLocatorOnGlobe::OnStart() { StartTask(PlaceWhenLocated()); }
 
 Task PlaceLocatorOnGlobe::PlaceWhenLocated() {
     currentEulerAngles_ = transform().localEulerAngles();
-    if (!countryDetection) co_return;
+    if (!countryDetection) {
+        WarnUnsetReference(*this, "countryDetection", "the locator stays where it is");
+        co_return;
+    }
     while (!countryDetection->done) co_await NextFrame{};
     engine().log().Write("PlaceLocator: Country Detected, Rotating Locator!");
     // A coordinate of exactly 0 on either axis stands for "no point known".

@@ -7,6 +7,7 @@
 
 #include "platform/bullet/MeshCollider.h"
 #include "platform/bullet/TerrainCollider.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/math/Mathf.h"
 #include "route/BigWaypointCircuit.h"
 
@@ -225,7 +226,10 @@ void RideTerrain::OnCreate() {
         // in x and z, so the samples are handed over relative to it.
         collider->SetHeights(resolution, resolution, heights_, {cell_, cell_});
     }
-    if (road) road->SetMesh(roadVertices_, roadTriangles_);
+    if (road)
+        road->SetMesh(roadVertices_, roadTriangles_);
+    else
+        WarnUnsetReference(*this, "road", "the road is not solid: the bike rides on the land beside it");
 }
 
 std::size_t RideTerrain::terrainTriangleCount() const {

@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GizmoSink.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UnsetReference.h"
 
 namespace velmora {
 
@@ -39,6 +40,10 @@ void BetterWaypointFollower::InitializeInvoke() {
 
 void BetterWaypointFollower::OnStart() {
     distances_.clear();
+    if (!circuit) {
+        WarnUnsetReference(*this, "circuit", "the object stays where it is");
+        return;
+    }
     const int n = WaypointCount();
     if (n < 2) return;
     const auto& waypoints = circuit->Waypoints();

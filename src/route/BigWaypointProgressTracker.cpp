@@ -3,12 +3,14 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GizmoSink.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/math/Mathf.h"
 
 namespace velmora {
 
 void BigWaypointProgressTracker::OnStart() {
     if (!target) target = &scene().CreateObject(gameObject().name() + " Waypoint Target").transform();
+    if (!circuit) WarnUnsetReference(*this, "circuit", "the target stays where it is");
     Reset();
 }
 
@@ -36,6 +38,7 @@ void BigWaypointProgressTracker::ProgressStep(float factor) {
 }
 
 void BigWaypointProgressTracker::OnUpdate() {
+    if (!circuit) return;
     const float dt = engine().time().deltaTime();
     if (progressStyle == SmoothAlongRoute) {
         if (dt > 0.0f) speed_ = Mathf::Lerp(speed_, (lastPosition_ - transform().position()).Magnitude() / dt, dt);
