@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UnsetReference.h"
 #include "platform/render/Animator.h"
 #include "platform/render/TextMesh3D.h"
 #include "ride/Target.h"
@@ -39,6 +40,13 @@ std::string BestLapGhost::GapText(double seconds) {
 void BestLapGhost::OnStart() {
     if (ghost) ghost->SetActive(false);
     if (gapLabel) gapLabel->SetText("");
+    if (!circuit) WarnUnsetReference(*this, "circuit", "no laps are timed and no ghost rides");
+    if (!tracker) WarnUnsetReference(*this, "tracker", "no laps are timed and no ghost rides");
+    if (!laps) WarnUnsetReference(*this, "laps", "no laps are timed and no ghost rides");
+    if (!ghost) WarnUnsetReference(*this, "ghost", "the best lap is not shown");
+    if (!gapLabel) WarnUnsetReference(*this, "gapLabel", "the gap to the best lap is not shown");
+    if (!riderAnimator) WarnUnsetReference(*this, "riderAnimator", "the ghost's rider does not pedal");
+    if (!wheelsAnimator) WarnUnsetReference(*this, "wheelsAnimator", "the ghost's wheels do not turn");
     if (!circuit || !tracker || !laps) return;
     routeKey_ = RouteKey(*circuit);
     direction_ = RouteDirectionName(circuit->direction);
