@@ -44,3 +44,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ./scripts/build.sh build-sanitize -DVELMORA_SANITIZE=ON -DVELMORA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600
+
+# Every fuzz target for a short bounded time, so that a fault that fuzzing finds later fails the test command at
+# once (scripts/fuzz.sh SECONDS runs them longer).
+./scripts/fuzz.sh 20

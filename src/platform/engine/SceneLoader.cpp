@@ -254,17 +254,23 @@ std::unique_ptr<Scene> BuildScene(const json& input, const std::string& sceneNam
     return scene;
 }
 
+std::unique_ptr<Scene> LoadSceneText(std::string_view text, const std::string& sceneName, const std::string& fileLabel,
+                                     const ComponentRegistry& registry, const std::vector<SceneOverride>& overrides,
+                                     const BuildProgress& progress) {
+    std::string problem;
+    std::optional<json> document = ParseOutsideJson(text, problem);
+    if (!document) throw SceneError(ToValidUtf8(fileLabel) + ": not valid JSON: " + problem);
+    return BuildScene(*document, sceneName, fileLabel, registry, overrides, progress);
+}
+
 std::unique_ptr<Scene> LoadSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry,
                                      const std::vector<SceneOverride>& overrides, const BuildProgress& progress) {
     const std::string label = file.string();
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(label + ": cannot open the scene file");
+    if (!in) throw SceneError(ToValidUtf8(label) + ": cannot open the scene file");
     std::stringstream text;
     text << in.rdbuf();
-    std::string problem;
-    std::optional<json> document = ParseOutsideJson(text.str(), problem);
-    if (!document) throw SceneError(label + ": not valid JSON: " + problem);
-    return BuildScene(*document, file.stem().string(), label, registry, overrides, progress);
+    return LoadSceneText(text.str(), file.stem().string(), label, registry, overrides, progress);
 }
 
 }  // namespace velmora

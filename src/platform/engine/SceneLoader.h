@@ -51,6 +51,13 @@ std::unique_ptr<Scene> BuildScene(const nlohmann::json& document, const std::str
                                   const std::string& fileLabel, const ComponentRegistry& registry,
                                   const std::vector<SceneOverride>& overrides = {}, const BuildProgress& progress = {});
 
+/// Builds a scene from the text of a scene file, as LoadSceneFile does once it has read the file; `fileLabel`
+/// names it in messages. Throws SceneError.
+std::unique_ptr<Scene> LoadSceneText(std::string_view text, const std::string& sceneName, const std::string& fileLabel,
+                                     const ComponentRegistry& registry,
+                                     const std::vector<SceneOverride>& overrides = {},
+                                     const BuildProgress& progress = {});
+
 /// Reads and builds a scene file. Throws SceneError (missing file, malformed JSON, bad values).
 std::unique_ptr<Scene> LoadSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry,
                                      const std::vector<SceneOverride>& overrides = {},
