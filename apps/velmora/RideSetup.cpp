@@ -18,6 +18,7 @@
 #include "platform/osg/OsgSceneView.h"
 #include "platform/sdl/DesktopFace.h"
 #include "platform/text/SafeJson.h"
+#include "platform/text/ValidUtf8.h"
 #include "platform/vr/HeadlessVrRuntime.h"
 #include "system/AllComponents.h"
 
@@ -28,6 +29,20 @@ namespace {
 constexpr const char* RideScene = "Scenes/main_sceneWrk";
 constexpr const char* StartUpScene = "Scenes/TestScene";
 
+// What the engine can step and the clocks can show: a frame time that the power model integrates soundly
+// (1 s at most) and that a game time of this size still moves on by (a double resolves a microsecond there), and
+// wall-clock dates that stay within the calendar through a whole ride.
+constexpr float MinFramesPerSecond = 1.0f;
+constexpr float MaxFramesPerSecond = 1000.0f;
+constexpr double MaxGameSeconds = 1.0e7;
+constexpr int LastClockYear = 9899;
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 std::optional<ScheduledPause> ParsePause(const std::string& text) {
     auto plus = text.find('+');
     if (plus == std::string::npos) return std::nullopt;
@@ -37,7 +52,7 @@ std::optional<ScheduledPause> ParsePause(const std::string& text) {
         if (used != plus) return std::nullopt;
         std::string rest = text.substr(plus + 1);
         double length = std::stod(rest, &used);
-        if (used != rest.size() || !std::isfinite(at) || !std::isfinite(length) || at < 0 || length < 0)
+        if (used != rest.size() || !(at >= 0 && at <= MaxGameSeconds) || !(length >= 0 && length <= MaxGameSeconds))
             return std::nullopt;
         return ScheduledPause{at, length};
     } catch (const std::exception&) {
@@ -137,14 +152,15 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
                     "Ride the track of this GPX file (imported as `velmora route import` does, in memory) instead "
                     "of the built-in route")
         ->excludes("--scene");
-    command.add_option("--duration", options.duration,
-                       "Seconds of game time to ride, pauses not counted (default: 120 headless; a window rides until "
-                       "it is closed or the quit is confirmed)");
+    command.add_option(
+        "--duration", options.duration,
+        "Seconds of game time to ride, pauses not counted, up to 1e7 (default: 120 headless; a window rides until "
+        "it is closed or the quit is confirmed)");
     command.add_option("--fps", options.fps,
-                       "Frames per simulated second (default 72); in a window, the most frames a second");
+                       "Frames per simulated second, 1 to 1000 (default 72); in a window, the most frames a second");
     command.add_flag("--realtime", options.realtime, "Keep pace with real time instead of running as fast as possible");
     command.add_option("--clock", options.clock,
-                       "Start of the simulated wall clock, YYYY-MM-DDTHH:MM:SS (default: now)");
+                       "Start of the simulated wall clock, YYYY-MM-DDTHH:MM:SS, years 1 to 9899 (default: now)");
     command.add_option("--seed", options.seed, "Seed of the ride's random draws (direction, start time)");
     command.add_option("--level", options.level,
                        "Start at this speed level (an index into the bike's speed table, checked against it)");
@@ -156,7 +172,8 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_flag("--no-headset", options.noHeadset, "Run as if no headset were present");
     command.add_flag("--confirm-quit", options.confirmQuit, "Answer yes to the quit confirmation (ends the ride)");
     command.add_option("--pause", options.pauses,
-                       "Pause the application at a game time for a length of time: SECONDS+LENGTH (repeatable)");
+                       "Pause the application at a game time for a length of time: SECONDS+LENGTH, each up to 1e7, "
+                       "1e7 in all (repeatable)");
     AddWindowOptions(command, options.window, options.fullscreen, options.screenshots, options.screenshotDir);
     command.add_flag("--no-audio", options.noAudio, "Play music and sounds to no audio device");
     command.add_option("--export", options.exports,
@@ -192,21 +209,27 @@ bool RideSession::Start(const RideOptions& options) {
         return false;
     };
     json_ = options.json;
-    if (!(options.fps > 0.0f) || !std::isfinite(options.fps) || options.fps > 10000.0f)
-        return refuse("--fps must be a number of frames a second above 0", 2);
-    if (!(options.duration >= 0.0) || !std::isfinite(options.duration))
-        return refuse("--duration must be a number of seconds, 0 or more", 2);
-    if (!(options.renderScale >= OsgSceneView::MinRenderScale && options.renderScale <= 1.0f)) {
-        std::ostringstream given;
-        given << options.renderScale;
-        return refuse("--render-scale must be a number from 0.5 to 1, got " + given.str(), 2);
-    }
+    if (!(options.fps >= MinFramesPerSecond && options.fps <= MaxFramesPerSecond))
+        return refuse("--fps must be a number of frames a second from " + Number(MinFramesPerSecond) + " to " +
+                          Number(MaxFramesPerSecond) + ", got " + Number(options.fps),
+                      2);
+    if (!(options.duration >= 0.0 && options.duration <= MaxGameSeconds))
+        return refuse("--duration must be a number of seconds from 0 to " + Number(MaxGameSeconds) + ", got " +
+                          Number(options.duration),
+                      2);
+    if (!(options.renderScale >= OsgSceneView::MinRenderScale && options.renderScale <= 1.0f))
+        return refuse("--render-scale must be a number from 0.5 to 1, got " + Number(options.renderScale), 2);
     duration_ = options.duration;
 
     DateTime start = SystemWallClock().Now();
     if (!options.clock.empty()) {
         auto parsed = DateTime::ParseIso(options.clock);
-        if (!parsed) return refuse("--clock expects YYYY-MM-DDTHH:MM:SS, got \"" + options.clock + "\"", 2);
+        const std::string range = " from 0001-01-01T00:00:00 to " + std::to_string(LastClockYear) + "-12-31T23:59:59";
+        if (!parsed)
+            return refuse(
+                "--clock expects YYYY-MM-DDTHH:MM:SS" + range + ", got \"" + ToValidUtf8(options.clock) + "\"", 2);
+        if (parsed->Year() > LastClockYear)
+            return refuse("--clock must lie" + range + " (the ride's clock runs on from it), got " + options.clock, 2);
         start = *parsed;
     }
 
@@ -221,10 +244,17 @@ bool RideSession::Start(const RideOptions& options) {
         }
     }
     HeadlessRunOptions run{options.fps, options.realtime, {}};
+    double pausedSeconds = 0.0;
     for (const auto& text : options.pauses) {
         auto pause = ParsePause(text);
-        if (!pause) return refuse("--pause expects SECONDS+LENGTH, got \"" + text + "\"", 2);
+        if (!pause)
+            return refuse("--pause expects SECONDS+LENGTH, each from 0 to " + Number(MaxGameSeconds) + ", got \"" +
+                              ToValidUtf8(text) + "\"",
+                          2);
         run.pauses.push_back(*pause);
+        pausedSeconds += pause->lengthSeconds;
+        if (pausedSeconds > MaxGameSeconds)
+            return refuse("--pause: the pauses may last " + Number(MaxGameSeconds) + " seconds in all", 2);
     }
     std::vector<SceneOverride> overrides;
     for (const auto& text : options.sets) {

@@ -12,24 +12,25 @@ void RegisterBicycleComponents(ComponentRegistry& registry) {
     using Sim = BicyclePowerSim;
     registry.Register<Sim>("BicyclePowerSim")
         .Field("useMPH", &Sim::useMPH)
-        .Field("slopeGrade", &Sim::slopeGrade)
-        .Field("airDensity", &Sim::airDensity, FieldLimits::AtLeast(0.0))
-        .Field("maxSpeedArray", &Sim::maxSpeedArray)
-        .Field("totalMass", &Sim::totalMass, FieldLimits::Above(0.0))
-        .Field("frontalArea", &Sim::frontalArea, FieldLimits::AtLeast(0.0))
-        .Field("drivetrainEffectiveness", &Sim::drivetrainEffectiveness)
-        .Field("coefficientOfRollingResistance", &Sim::coefficientOfRollingResistance)
-        .Field("dragCoef", &Sim::dragCoef)
-        .Field("speed2", &Sim::speed2)
-        .Field("currentVelocity", &Sim::currentVelocity);
+        .Field("slopeGrade", &Sim::slopeGrade, FieldLimits::Between(-100.0, 100.0))
+        .Field("airDensity", &Sim::airDensity, FieldLimits::Between(0.0, 10.0))
+        .Field("maxSpeedArray", &Sim::maxSpeedArray, FieldLimits::Between(0.0, 200.0))
+        .Field("totalMass", &Sim::totalMass, FieldLimits::Between(1.0, 1000.0))
+        .Field("frontalArea", &Sim::frontalArea, FieldLimits::Between(0.0, 10.0))
+        .Field("drivetrainEffectiveness", &Sim::drivetrainEffectiveness, FieldLimits::Between(0.0, 100.0))
+        .Field("coefficientOfRollingResistance", &Sim::coefficientOfRollingResistance, FieldLimits::Between(0.0, 1.0))
+        .Field("dragCoef", &Sim::dragCoef, FieldLimits::Between(0.0, 10.0))
+        .Field("speed2", &Sim::speed2, FieldLimits::Between(-1000.0, 1000.0))
+        .Field("currentVelocity", &Sim::currentVelocity,
+               FieldLimits::Between(-BicyclePowerSim::MaxVelocity, BicyclePowerSim::MaxVelocity));
     using Controller = BicycleSplineController;
     registry.Register<Controller>("BicycleSplineController")
         .Field("target", &Controller::target)
         .Field("road", &Controller::road)
         .Field("riderAnimator", &Controller::riderAnimator)
         .Field("wheelsAnimator", &Controller::wheelsAnimator)
-        .Field("power", &Controller::power)
-        .Field("speedIndex", &Controller::speedIndex);
+        .Field("power", &Controller::power, FieldLimits::Between(-100000.0, 100000.0))
+        .Field("speedIndex", &Controller::speedIndex, FieldLimits::Between(0, 1000));
     registry.Register<GearShift>("GearShift")
         .Field("controller", &GearShift::controller)
         .Field("label", &GearShift::label);

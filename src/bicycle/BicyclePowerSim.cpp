@@ -60,6 +60,9 @@ float BicyclePowerSim::SetPower(float powerInput, bool instant) {
     acceleration2 = totalForce / totalMass;
     float deltaVelocity = instant ? acceleration2 : acceleration2 * FrameTime();
     currentVelocity = currentVelocity + deltaVelocity;
+    // Never reached by a ride within the fields' ranges at a normal frame rate; keeps the model finite otherwise.
+    if (!(std::fabs(currentVelocity) <= MaxVelocity))
+        currentVelocity = std::isnan(currentVelocity) ? 0.0f : std::copysign(MaxVelocity, currentVelocity);
     speed2 = useMPH ? currentVelocity / MetresPerSecondPerMph : currentVelocity * KmhPerMetrePerSecond;
     return speed2;
 }

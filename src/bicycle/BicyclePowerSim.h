@@ -30,6 +30,9 @@ public:
     static constexpr float SlopeZeroScale = 1.0f;
     /// Gravitational acceleration, m/s².
     static constexpr float Gravity = 9.8067f;
+    /// Bound of the model's velocity, m/s, either way (360 km/h). The integration step is explicit: settings at
+    /// the edges of their ranges with a long frame could otherwise overshoot without bound and end as NaN.
+    static constexpr float MaxVelocity = 100.0f;
     static constexpr float KmhPerMetrePerSecond = 3.6f;
     static constexpr float MetresPerSecondPerMph = 0.44704f;
 

@@ -33,11 +33,11 @@ void RegisterCountryComponents(ComponentRegistry& registry) {
     // The screen controller picks its level first and the locator wires its table before the display screen's
     // creation handler starts the first lookup.
     registry.Register<ScreenCtrl>("ScreenCtrl", -30)
-        .Field("dpi", &ScreenCtrl::dpi)
-        .Field("screenWidth", &ScreenCtrl::screenWidth)
+        .Field("dpi", &ScreenCtrl::dpi, FieldLimits::Between(0.0, 10000.0))
+        .Field("screenWidth", &ScreenCtrl::screenWidth, FieldLimits::Between(0, 100000))
         .Field("resourcePath", &ScreenCtrl::resourcePath)
         .Field("scaleFactor", &ScreenCtrl::scaleFactor)
-        .Field("currentLevel", &ScreenCtrl::currentLevel, FieldLimits::AtLeast(0))
+        .Field("currentLevel", &ScreenCtrl::currentLevel, FieldLimits::Between(0, 1000))
         .Field("centerMatrixOnScreen", &ScreenCtrl::centerMatrixOnScreen)
         .Field("matrixAngle", &ScreenCtrl::matrixAngle)
         .Field("matrixCenter", &ScreenCtrl::matrixCenter)
@@ -64,10 +64,10 @@ void RegisterCountryComponents(ComponentRegistry& registry) {
         .Field("zeroLang", &CountryDetection::zeroLang)
         .Field("countryName", &CountryDetection::countryName)
         .Field("continentName", &CountryDetection::continentName)
-        .Field("lng", &CountryDetection::lng)
-        .Field("lat", &CountryDetection::lat)
+        .Field("lng", &CountryDetection::lng, FieldLimits::Between(-180.0, 180.0))
+        .Field("lat", &CountryDetection::lat, FieldLimits::Between(-90.0, 90.0))
         .Field("flagPath", &CountryDetection::flagPath)
-        .Field("flagDimensions", &CountryDetection::flagDimensions)
+        .Field("flagDimensions", &CountryDetection::flagDimensions, FieldLimits::Between(0.0, 10000.0))
         .Custom("flagTexture", [](CountryDetection& detection, const nlohmann::json& value,
                                   SceneBuildContext&) { detection.flagTexture = TextureFromScene(value); })
         .Field("statusMessage", &CountryDetection::statusMessage)

@@ -254,7 +254,12 @@ Task GameManager::WaitSomeTime(float secs) {
 Task GameManager::PaintPanels(float secs) {
     for (;;) {
         co_await WaitForSeconds{secs};
-        PaintPanelsPass();
+        // One pass that fails (a text that cannot be formatted) is logged; the panels go on with the next.
+        try {
+            PaintPanelsPass();
+        } catch (const std::exception& error) {
+            engine().log().Error(std::string("GameManager: panel pass failed: ") + error.what());
+        }
     }
 }
 
@@ -273,7 +278,8 @@ void GameManager::PaintPanelsPass() {
     // 6-8: the frame rate in the process's culture, not the display culture; the speed rounded half to even.
     const std::string fpsText = FormatWidth2RoundedSingle(fps, Culture::Current()) + "fps";
     const double speed2 = bicycleSim ? static_cast<double>(bicycleSim->speed2) : 0.0;
-    const int speed = static_cast<int>(std::nearbyint(speed2));
+    // Bounded before the conversion, which is undefined for a value outside the int range.
+    const int speed = static_cast<int>(std::nearbyint(std::clamp(std::isfinite(speed2) ? speed2 : 0.0, -1e6, 1e6)));
     strSpeed = fpsText + "V" + std::to_string(speed);
 
     // 9

@@ -13,7 +13,7 @@
 namespace velmora {
 
 void RegisterRideComponents(ComponentRegistry& registry) {
-    registry.Register<Target>("Target").Field("cntLap", &Target::cntLap, FieldLimits::AtLeast(0));
+    registry.Register<Target>("Target").Field("cntLap", &Target::cntLap, FieldLimits::Between(0, 1000000));
     registry.Register<BestLapGhost>("BestLapGhost")
         .Field("tracker", &BestLapGhost::tracker)
         .Field("laps", &BestLapGhost::laps)
@@ -33,9 +33,9 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("radioIsPlaying", &GameManager::radioIsPlaying)
         .Field("djIsPlaying", &GameManager::djIsPlaying)
         .Field("muteIsPlaying", &GameManager::muteIsPlaying)
-        .Field("DeltaMinutes", &GameManager::DeltaMinutes)
+        .Field("DeltaMinutes", &GameManager::DeltaMinutes, FieldLimits::Between(0.0, 1440.0))
         // The interval is a divisor: a scene value below 1 is refused.
-        .Field("DeltaSeconds", &GameManager::DeltaSeconds, FieldLimits::AtLeast(1.0))
+        .Field("DeltaSeconds", &GameManager::DeltaSeconds, FieldLimits::Between(1.0, 86400.0))
         .Field("noInternet", &GameManager::noInternet)
         .Field("waterMesh01", &GameManager::waterMesh01)
         .Custom("cubeMaps", GameManager::ApplyCubeMapsField)
@@ -44,28 +44,28 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("timController", &GameManager::timController)
         .EnumField("nameOfTime", &GameManager::nameOfTime, GameManager::TimeNameFieldValues())
         .Field("backDirection", &GameManager::backDirection)
-        .Field("startTime", &GameManager::startTime)
+        .Field("startTime", &GameManager::startTime, FieldLimits::Between(-24.0, 24.0))
         .Field("RandomStartTime", &GameManager::RandomStartTime)
         // The window length is a divisor too: it must be above 0.
-        .Field("timeBetweenUpdates", &GameManager::timeBetweenUpdates, FieldLimits::Above(0.0))
+        .Field("timeBetweenUpdates", &GameManager::timeBetweenUpdates, FieldLimits::AboveAtMost(0.0, 3600.0))
         .Field("internetCheck", &GameManager::internetCheck);
     // Created before the colliders, so that they are built with the ground it hands them.
     registry.Register<RideTerrain>("RideTerrain", -50)
         .Field("circuit", &RideTerrain::circuit)
         .Field("road", &RideTerrain::road)
         .Field("seed", &RideTerrain::seed)
-        .Field("size", &RideTerrain::size, FieldLimits::Above(0.0))
+        .Field("size", &RideTerrain::size, FieldLimits::AboveAtMost(0.0, 200000.0))
         .Field("resolution", &RideTerrain::resolution, FieldLimits::Between(2, 4097))
-        .Field("baseHeight", &RideTerrain::baseHeight)
-        .Field("hillHeight", &RideTerrain::hillHeight)
-        .Field("hillWavelength", &RideTerrain::hillWavelength, FieldLimits::Above(0.0))
-        .Field("basinDepth", &RideTerrain::basinDepth)
-        .Field("basinRadius", &RideTerrain::basinRadius, FieldLimits::Above(0.0))
-        .Field("roadWidth", &RideTerrain::roadWidth, FieldLimits::Above(0.0))
-        .Field("flatMargin", &RideTerrain::flatMargin, FieldLimits::AtLeast(0.0))
-        .Field("shoulder", &RideTerrain::shoulder, FieldLimits::Above(0.0))
-        .Field("roadClearance", &RideTerrain::roadClearance, FieldLimits::AtLeast(0.0))
-        .Field("roadStep", &RideTerrain::roadStep, FieldLimits::Above(0.1))
+        .Field("baseHeight", &RideTerrain::baseHeight, FieldLimits::Between(-10000.0, 10000.0))
+        .Field("hillHeight", &RideTerrain::hillHeight, FieldLimits::Between(-10000.0, 10000.0))
+        .Field("hillWavelength", &RideTerrain::hillWavelength, FieldLimits::AboveAtMost(0.0, 1000000.0))
+        .Field("basinDepth", &RideTerrain::basinDepth, FieldLimits::Between(-10000.0, 10000.0))
+        .Field("basinRadius", &RideTerrain::basinRadius, FieldLimits::AboveAtMost(0.0, 1000000.0))
+        .Field("roadWidth", &RideTerrain::roadWidth, FieldLimits::AboveAtMost(0.0, 1000.0))
+        .Field("flatMargin", &RideTerrain::flatMargin, FieldLimits::Between(0.0, 1000.0))
+        .Field("shoulder", &RideTerrain::shoulder, FieldLimits::AboveAtMost(0.0, 1000.0))
+        .Field("roadClearance", &RideTerrain::roadClearance, FieldLimits::Between(0.0, 1000.0))
+        .Field("roadStep", &RideTerrain::roadStep, FieldLimits::AboveAtMost(0.1, 1000.0))
         .Field("landFollowsRoute", &RideTerrain::landFollowsRoute)
         .Field("roadStartWaypoint", &RideTerrain::roadStartWaypoint, FieldLimits::AtLeast(0))
         .Field("roadEndWaypoint", &RideTerrain::roadEndWaypoint, FieldLimits::AtLeast(0));

@@ -43,31 +43,32 @@ void RegisterRouteComponents(ComponentRegistry& registry) {
                     circuit.geographicOrigin = origin;
                 })
         .Field("direction", &BigWaypointCircuit::direction)
-        .Field("editorVisualisationSubsteps", &BigWaypointCircuit::editorVisualisationSubsteps);
+        .Field("editorVisualisationSubsteps", &BigWaypointCircuit::editorVisualisationSubsteps,
+               FieldLimits::Between(1.0, 1000000.0));
     using Tracker = BigWaypointProgressTracker;
     registry.Register<Tracker>("BigWaypointProgressTracker")
         .Field("circuit", &Tracker::circuit)
-        .Field("lookAheadForTargetOffset", &Tracker::lookAheadForTargetOffset)
-        .Field("lookAheadForTargetFactor", &Tracker::lookAheadForTargetFactor)
-        .Field("lookAheadForSpeedOffset", &Tracker::lookAheadForSpeedOffset)
-        .Field("lookAheadForSpeedFactor", &Tracker::lookAheadForSpeedFactor)
+        .Field("lookAheadForTargetOffset", &Tracker::lookAheadForTargetOffset, FieldLimits::Between(0.0, 1000.0))
+        .Field("lookAheadForTargetFactor", &Tracker::lookAheadForTargetFactor, FieldLimits::Between(0.0, 100.0))
+        .Field("lookAheadForSpeedOffset", &Tracker::lookAheadForSpeedOffset, FieldLimits::Between(0.0, 1000.0))
+        .Field("lookAheadForSpeedFactor", &Tracker::lookAheadForSpeedFactor, FieldLimits::Between(0.0, 100.0))
         .EnumField("progressStyle", &Tracker::progressStyle,
                    {{"SmoothAlongRoute", Tracker::SmoothAlongRoute}, {"PointToPoint", Tracker::PointToPoint}})
-        .Field("pointToPointThreshold", &Tracker::pointToPointThreshold)
+        .Field("pointToPointThreshold", &Tracker::pointToPointThreshold, FieldLimits::Between(0.0, 1000.0))
         .Field("target", &Tracker::target);
     using Follower = BetterWaypointFollower;
     registry.Register<Follower>("BetterWaypointFollower")
         .Field("circuit", &Follower::circuit)
-        .Field("routeSpeed", &Follower::routeSpeed)
-        .Field("lookAheadDistance", &Follower::lookAheadDistance)
+        .Field("routeSpeed", &Follower::routeSpeed, FieldLimits::Between(-1000.0, 1000.0))
+        .Field("lookAheadDistance", &Follower::lookAheadDistance, FieldLimits::Between(0.0, 1000.0))
         .Field("varyingSpeed", &Follower::varyingSpeed)
-        .Field("initialSpeed", &Follower::initialSpeed)
-        .Field("rateOfChange", &Follower::rateOfChange)
-        .Field("waypointSpeedFactors", &Follower::waypointSpeedFactors)
+        .Field("initialSpeed", &Follower::initialSpeed, FieldLimits::Between(-1000.0, 1000.0))
+        .Field("rateOfChange", &Follower::rateOfChange, FieldLimits::Between(0.0, 1000.0))
+        .Field("waypointSpeedFactors", &Follower::waypointSpeedFactors, FieldLimits::Between(0.0, 100.0))
         .Field("invokeMethods", &Follower::invokeMethods)
         .Field("invokeWaypointEnabled", &Follower::invokeWaypointEnabled)
         .Field("invokeNames", &Follower::invokeNames)
-        .Field("invokeDelay", &Follower::invokeDelay)
+        .Field("invokeDelay", &Follower::invokeDelay, FieldLimits::Between(0.0, 86400.0))
         // Each entry: null, an object name (its first component of a registered type), or
         // {"object": "Name", "component": "TypeName"}.
         .Custom("invokeObject",

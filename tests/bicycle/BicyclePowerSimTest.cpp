@@ -197,3 +197,26 @@ INSTANTIATE_TEST_SUITE_P(DefaultTable, BicycleSettling,
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Settings at the far ends of their ranges with the longest frame the command allows (1 s): the explicit step
+// overshoots, and without a bound the velocity grows until it is infinite and then NaN.
+TEST(BicyclePowerSim, ExtremeSettingsWithLongFramesKeepTheVelocityFiniteAndBounded) {
+    BicyclePowerSim sim;
+    sim.frameTimeOverride = 1.0f;
+    sim.totalMass = 1.0f;
+    sim.dragCoef = 10.0f;
+    sim.frontalArea = 10.0f;
+    sim.airDensity = 10.0f;
+    sim.maxSpeedArray.assign(11, 200.0f);
+    for (int frame = 0; frame < 200; ++frame) {
+        sim.VehicleMoving(10);
+        ASSERT_TRUE(std::isfinite(sim.currentVelocity)) << "frame " << frame;
+        ASSERT_LE(std::fabs(sim.currentVelocity), BicyclePowerSim::MaxVelocity) << "frame " << frame;
+    }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -70,7 +70,11 @@ GameObject& SceneBuildContext::FindObject(const std::string& name) const {
 void SceneBuildContext::Defer(std::function<void()> resolve) { deferred_.push_back(std::move(resolve)); }
 
 namespace {
-std::string NumberText(double v) { return nlohmann::json(v).dump(); }
+// Whole numbers without a fraction ("100", not "100.0"), others in their shortest form.
+std::string NumberText(double v) {
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
+    return nlohmann::json(v).dump();
+}
 }  // namespace
 
 std::string FieldLimits::Text() const {

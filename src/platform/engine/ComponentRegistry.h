@@ -72,7 +72,7 @@ struct FieldLimits {
 };
 
 /// Bounds of the numbers a scene may give a field with no limits of its own: floats (and each coordinate of a
-/// vector or colour) -1e6..1e6, integers -2^31..2^31-1. Tighter limits are given where a field needs them.
+/// vector) -1e6..1e6, colour channels 0..1, integers -2^31..2^31-1. Tighter limits are given where a field needs them.
 inline constexpr double DefaultNumberLimit = 1.0e6;
 
 namespace fields {
@@ -245,8 +245,15 @@ template <class E>
 struct NumericKind<std::vector<E>> : NumericKind<E> {};
 
 template <class M>
+struct IsIntegral : std::bool_constant<std::is_integral_v<M> && !std::is_same_v<M, bool>> {};
+template <class E>
+struct IsIntegral<std::vector<E>> : IsIntegral<E> {};
+
+template <class M>
 FieldLimits DefaultLimitsFor() {
-    if constexpr (std::is_integral_v<M>) {
+    if constexpr (std::is_same_v<M, Color>) {
+        return FieldLimits::Between(0.0, 1.0);
+    } else if constexpr (std::is_integral_v<M>) {
         return FieldLimits::Between(static_cast<double>(std::max<long long>(std::numeric_limits<M>::min(), INT32_MIN)),
                                     static_cast<double>(std::min<long long>(std::numeric_limits<M>::max(), INT32_MAX)));
     } else if constexpr (requires { typename M::value_type; }) {
@@ -265,6 +272,8 @@ struct FieldBinding {
     FieldSetter apply;
     /// For a field of numbers: the range each number must lie in (checked at load).
     std::optional<FieldLimits> limits;
+    /// The numbers are whole (an integer field or a list of them).
+    bool integral = false;
 };
 
 /// A registered component type: its name, creation order, scene fields and named methods.
@@ -338,7 +347,7 @@ public:
                         [member, limits](Component& c, const nlohmann::json& v, SceneBuildContext& x) {
                             fields::Traits<M>::Apply(static_cast<T&>(c).*member, v, x, limits);
                         },
-                        range});
+                        range, fields::IsIntegral<M>::value});
         return *this;
     }
 
@@ -359,7 +368,7 @@ public:
                             for (const auto& entry : values) allowed += (allowed.empty() ? "" : ", ") + entry.first;
                             throw FieldError("expected one of " + allowed + ", got " + fields::Describe(v));
                         },
-                        std::nullopt});
+                        std::nullopt, false});
         return *this;
     }
 

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
             "object \"B\" has no Configured"},
         RefusedCase{"OutOfLimits",
                     R"({"objects": [{"name": "A", "components": [{"type": "Configured", "positive": 0}]}]})",
-                    "field \"positive\": value 0.0 must be above 0.0"},
+                    "field \"positive\": value 0 must be above 0"},
         RefusedCase{"BadEnum",
                     R"({"objects": [{"name": "A", "components": [{"type": "Configured", "mode": "Warp"}]}]})",
                     "expected one of Slow, Fast"},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "field \"speed\": number 1e+39 is too large"},
         RefusedCase{"FloatBeyondTheDefaultRange",
                     R"({"objects": [{"name": "A", "components": [{"type": "Configured", "speed": -2e6}]}]})",
-                    "field \"speed\": value -2000000.0 must be at least -1000000.0"},
+                    "field \"speed\": value -2000000 must be at least -1000000"},
         RefusedCase{
             "IntegerOfTwoToTheSixtyThree",
             R"({"objects": [{"name": "A", "components": [{"type": "Configured", "count": 9223372036854775808}]}]})",
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"objects": [{"name": "A", "components": [{"type": "Configured", "table": [1, -1e300]}]}]})",
                     "field \"table\": entry 1: number -1e+300 is too large"},
         RefusedCase{"PositionFarAway", R"({"objects": [{"name": "A", "position": [0, 0, 2000000]}]})",
-                    "object \"A\", field \"position\": value 2000000.0 must be at most 100000.0"},
+                    "object \"A\", field \"position\": value 2000000 must be at most 100000"},
         RefusedCase{"RotationBeyondFloat", R"({"objects": [{"name": "A", "rotation": [1e39, 0, 0]}]})",
                     "field \"rotation\": number 1e+39 is too large"}),
     [](const auto& info) { return std::string(info.param.name); });
