@@ -34,8 +34,8 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("djIsPlaying", &GameManager::djIsPlaying)
         .Field("muteIsPlaying", &GameManager::muteIsPlaying)
         .Field("DeltaMinutes", &GameManager::DeltaMinutes, FieldLimits::Between(0.0, 1440.0))
-        // The interval is a divisor: a scene value below 1 is refused.
-        .Field("DeltaSeconds", &GameManager::DeltaSeconds, FieldLimits::Between(1.0, 86400.0))
+        // The interval is a divisor: a scene value below 1 is refused; any value of 60 or more acts as 60.
+        .Field("DeltaSeconds", &GameManager::DeltaSeconds, FieldLimits::Between(1.0, 1.0e12))
         .Field("noInternet", &GameManager::noInternet)
         .Field("waterMesh01", &GameManager::waterMesh01)
         .Custom("cubeMaps", GameManager::ApplyCubeMapsField)

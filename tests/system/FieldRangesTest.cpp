@@ -41,7 +41,14 @@ TEST(FieldRanges, EveryNumericFieldHasTheRangeTheSceneFormatDocuments) {
     const auto from = doc.find(begin), to = doc.find(end);
     ASSERT_NE(from, std::string::npos);
     ASSERT_NE(to, std::string::npos);
-    EXPECT_EQ(doc.substr(from + begin.size(), to - from - begin.size()), RangeTable());
+    const std::string expected = RangeTable();
+    if (doc.substr(from + begin.size(), to - from - begin.size()) != expected) {
+        const std::string file = std::string(VELMORA_TEST_BINARY_DIR) + "/field-ranges.md";
+        std::ofstream(file) << expected;
+        ADD_FAILURE() << "docs/scene-format.md does not list the field ranges the registry has; the table it "
+                         "should carry between its markers is in "
+                      << file;
+    }
 }
 
 // The built-in ride with one value changed, ridden for three seconds: whether the bike's place, its speed and the
