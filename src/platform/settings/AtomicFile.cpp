@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -30,6 +31,24 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+// Temporary files of this file left by writers that died before their rename ("<name>.tmp-<pid>" of a process
+// that is gone) would pile up; a living writer's is left alone.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = name + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(prefix, 0) != 0 || file.size() == prefix.size() || file.size() > prefix.size() + 10) continue;
+        const std::string digits = file.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long long pid = std::stoll(digits);
+        if (pid == static_cast<long long>(::getpid())) continue;
+        const bool gone = pid <= 0 || pid > 0x7fffffffLL || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        std::error_code ignored;
+        if (gone) std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error) {
@@ -40,8 +59,10 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view tex
         error = "cannot create " + folder.string() + ": " + code.message();
         return false;
     }
+    RemoveStaleTemporaries(folder, file.filename().string());
     const std::filesystem::path temporary = file.string() + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Not through a link someone left at the temporary name.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         error = "cannot create " + temporary.string() + ": " + ErrnoText();
         return false;

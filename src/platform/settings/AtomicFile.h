@@ -10,7 +10,8 @@ namespace velmora {
 /// to a temporary file in the same folder ("<name>.tmp-<pid>"), is flushed to disk (fsync), and is
 /// renamed over `file`; then the folder is flushed so that the rename lasts. Creates the folder (and its
 /// parents) when missing. On failure returns false with the reason in `error`; the old file is untouched and
-/// no temporary file is left behind. Two writes of the same file must not overlap (different files may).
+/// no temporary file is left behind. Temporary files of the same file left by writers that are gone (killed
+/// before their rename) are removed first. Two writes of the same file must not overlap (different files may).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error);
 
 /// A user folder of the XDG base directories: `$VARIABLE/velmora` when the variable holds an absolute path,
