@@ -8,12 +8,14 @@ function(velmora_folder_library name folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    target_compile_definitions(${target} PUBLIC VELMORA_RESOURCE_DIR="${VELMORA_RESOURCE_DIR}")
+    target_compile_definitions(${target} PUBLIC VELMORA_RESOURCE_DIR="${VELMORA_RESOURCE_DIR}"
+      VELMORA_INSTALLED_RESOURCES="${VELMORA_INSTALLED_RESOURCES}")
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
-    target_compile_definitions(${target} INTERFACE VELMORA_RESOURCE_DIR="${VELMORA_RESOURCE_DIR}")
+    target_compile_definitions(${target} INTERFACE VELMORA_RESOURCE_DIR="${VELMORA_RESOURCE_DIR}"
+      VELMORA_INSTALLED_RESOURCES="${VELMORA_INSTALLED_RESOURCES}")
   endif()
   if(name MATCHES "^platform_")
     set(VELMORA_PLATFORM_LIBRARIES ${VELMORA_PLATFORM_LIBRARIES} ${target} PARENT_SCOPE)
@@ -44,6 +46,7 @@ function(velmora_test_folder dir)
   endif()
   target_link_libraries(${target} PRIVATE velmora_system velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE VELMORA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELMORA_CMAKE="${CMAKE_COMMAND}" VELMORA_VERSION="${PROJECT_VERSION}"
     VELMORA_PROGRAM="$<TARGET_FILE:velmora>")
   add_dependencies(${target} velmora)
   # Laps that a test's ride stores go to a folder of the build, never to the user's own data folder.

@@ -1,11 +1,14 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "platform/engine/Resources.h"
 
 int main(int argc, char** argv) {
     CLI::App program{"Velmora Ride: a seated VR exercise ride in its own engine, in a window or headless."};
     program.name("velmora");
     program.require_subcommand(1);
+    program.set_version_flag(
+        "--version", std::string("velmora ") + VELMORA_VERSION + "\nresources: " + velmora::ResourceRoot().string());
     int exitCode = 0;
     velmora::app::AddRideCommand(program, exitCode);
     velmora::app::AddRouteCommands(program, exitCode);
