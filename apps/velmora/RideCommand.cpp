@@ -92,7 +92,7 @@ int RunRide(const RideOptions& given) {
     auto figures = [&](double t) {
         Vector3 p = view.bike->transform().position();
         return nlohmann::json{{"t", t},
-                              {"progress", view.tracker ? view.tracker->progressDistance() : 0.0f},
+                              {"progress", view.tracker ? view.tracker->travelledDistance() : 0.0},
                               {"speed", view.model->speed2},
                               {"power", view.controller ? view.controller->power : 0.0f},
                               {"grade", view.model->slopeGrade},
@@ -170,7 +170,7 @@ int RunRide(const RideOptions& given) {
         float height = view.bike->transform().position().y;
         if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
         totals.lastHeight = height;
-        if (view.tracker) totals.distance = view.tracker->progressDistance();
+        if (view.tracker) totals.distance = view.tracker->travelledDistance();
         const double t = engine.time().timeAsDouble();
         // One line per ride second in which frames ran: a pause skips the seconds it spanned.
         if (t + 1e-6 >= nextReport) {

@@ -228,7 +228,7 @@ void RideRecorder::Sample(double rideSeconds) {
     sample.longitude = std::clamp(place->longitude, -180.0, 180.0);
     sample.elevation = place->elevation;
     // A resumed ride stands where the journal ended until its tracker moves on.
-    sample.distance = objects_.tracker ? objects_.tracker->progressDistance() : 0.0;
+    sample.distance = objects_.tracker ? objects_.tracker->travelledDistance() : 0.0;
     if (!record_.samples.empty()) sample.distance = std::max(sample.distance, record_.samples.back().distance);
     sample.speed = objects_.model ? objects_.model->currentVelocity : 0.0f;
     sample.power = objects_.controller ? objects_.controller->power : 0.0f;

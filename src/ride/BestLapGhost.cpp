@@ -148,7 +148,7 @@ void BestLapGhost::OnLateUpdate() {
     // Ride time: this frame's time counts from the second frame on (the first one's was spent before the ride).
     if (counting_) rideClock_ += engine().time().deltaTime();
     counting_ = true;
-    const double progress = tracker->progressDistance();
+    const double progress = tracker->travelledDistance();
     if (laps->cntLap != lastCount_) {
         lastCount_ = laps->cntLap;
         if (laps->contactCount() != lastContacts_) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -104,7 +106,17 @@ void RideTerrain::Build() {
     }
     std::vector<Vector3> samples;
     if (waypoints >= 2 && roadLength > 0.0f) {
-        const int count = std::max(3, static_cast<int>(std::ceil(roadLength / roadStep)));
+        // Counted in double and checked before the conversion, which is undefined beyond the int range.
+        const double wanted = std::ceil(static_cast<double>(roadLength) / static_cast<double>(roadStep));
+        if (!(2.0 * wanted <= MaxRoadTriangles)) {
+            std::ostringstream message;
+            message << "field \"roadStep\": the road of " << std::fixed << std::setprecision(0) << roadLength
+                    << " m at a step of " << std::setprecision(2) << roadStep << " m would have "
+                    << std::setprecision(0) << 2.0 * wanted << " triangles; it may have at most " << MaxRoadTriangles
+                    << " (a larger roadStep or a shorter route)";
+            throw std::runtime_error(message.str());
+        }
+        const int count = std::max(3, static_cast<int>(wanted));
         for (int k = 0; k < count; ++k) samples.push_back(curve.GetRoutePosition(roadFrom + roadLength * k / count));
         if (open) samples.push_back(curve.GetRoutePosition(roadFrom + roadLength));
     }

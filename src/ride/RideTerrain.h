@@ -55,6 +55,10 @@ public:
     std::int32_t roadStartWaypoint = 0;
     std::int32_t roadEndWaypoint = 0;
 
+    /// The most triangles the road may have (two a cross-section); a route and `roadStep` that would need more
+    /// are refused at load. Bullet's triangle mesh addresses at most 2^21 triangles.
+    static constexpr double MaxRoadTriangles = 1000000.0;
+
     void OnLoad() override;
     void OnCreate() override;
 

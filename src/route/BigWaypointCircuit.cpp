@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
 
 #include "platform/engine/GizmoSink.h"
 #include "platform/math/Mathf.h"
@@ -24,6 +27,26 @@ std::optional<GeographicPosition> BigWaypointCircuit::ToGeographic(Vector3 world
     if (!projection_ || !(projection_->origin() == *geographicOrigin))
         projection_ = std::make_unique<LocalProjection>(*geographicOrigin);
     return projection_->ToGeographic(worldPosition - start);
+}
+
+void BigWaypointCircuit::OnLoad() {
+    // Measured in double, the way the ring is closed at creation, so that the check cannot itself overflow.
+    const auto& items = waypointList.items;
+    double length = 0.0;
+    for (std::size_t e = 0; e < items.size() && items.size() > 1; ++e) {
+        const Transform* a = items[e];
+        const Transform* b = items[(e + 1) % items.size()];
+        if (!a || !b) continue;
+        const Vector3 pa = a->position(), pb = b->position();
+        const double dx = double(pa.x) - pb.x, dy = double(pa.y) - pb.y, dz = double(pa.z) - pb.z;
+        length += std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    if (!(length <= MaxLength)) {
+        std::ostringstream message;
+        message << "field \"waypointList\": the route is " << std::fixed << std::setprecision(0) << length
+                << " m long; a route may be at most " << MaxLength << " m";
+        throw std::runtime_error(message.str());
+    }
 }
 
 void BigWaypointCircuit::OnCreate() {

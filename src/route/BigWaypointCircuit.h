@@ -38,6 +38,10 @@ public:
         std::vector<Transform*> items = std::vector<Transform*>(15000, nullptr);
     };
 
+    /// The longest ring a scene may give, metres along the chords. Along a longer ring single-precision distances
+    /// are too coarse to tell a route point from the one 0.1 m on; a scene with one is refused at load.
+    static constexpr double MaxLength = 200000.0;
+
     WaypointList waypointList;
     WaypointListTmp waypointListTmp;
     /// true keeps the scene order; false reverses the travel direction at creation (waypoint 0 stays).
@@ -72,6 +76,8 @@ public:
     const std::vector<Vector3>& points() const { return points_; }
     const std::vector<float>& distances() const { return distances_; }
 
+    /// Refuses (throws) a ring longer than MaxLength, or one with a waypoint too far out for a float.
+    void OnLoad() override;
     void OnCreate() override;
     void OnDrawGizmos(GizmoSink& gizmos, bool selected) override;
 

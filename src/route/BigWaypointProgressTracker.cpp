@@ -1,5 +1,7 @@
 #include "route/BigWaypointProgressTracker.h"
 
+#include <cmath>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/GizmoSink.h"
 #include "platform/engine/Scene.h"
@@ -16,6 +18,7 @@ void BigWaypointProgressTracker::OnStart() {
 
 void BigWaypointProgressTracker::Reset() {
     progressDistance_ = 0.0f;
+    wrappedLaps_ = 0;
     progressNum_ = 0;
     if (progressStyle == PointToPoint && circuit && !circuit->Waypoints().empty() && circuit->Waypoints()[0]) {
         Transform* waypoint = circuit->Waypoints()[0];
@@ -35,6 +38,21 @@ void BigWaypointProgressTracker::ProgressStep(float factor) {
     progressPoint_ = circuit->GetRoutePoint(progressDistance_);
     Vector3 delta = progressPoint_.position - transform().position();
     if (Vector3::Dot(delta, progressPoint_.direction) < 0.0f) progressDistance_ += delta.Magnitude() * factor;
+    if (progressDistance_ >= WrapDistance) {
+        // Whole laps out, in double so that the remainder is the float nearest the true one. The circuit wraps
+        // every query by the ring length anyway, so the route points stay where they were.
+        const float length = circuit->Length();
+        if (length > 0.0f && std::isfinite(length)) {
+            const double laps = std::floor(static_cast<double>(progressDistance_) / length);
+            progressDistance_ = static_cast<float>(static_cast<double>(progressDistance_) - laps * length);
+            wrappedLaps_ += static_cast<std::int64_t>(laps);
+            wrappedLength_ = length;
+        }
+    }
+}
+
+double BigWaypointProgressTracker::travelledDistance() const {
+    return static_cast<double>(wrappedLaps_) * wrappedLength_ + progressDistance_;
 }
 
 void BigWaypointProgressTracker::OnUpdate() {

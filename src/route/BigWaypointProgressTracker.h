@@ -34,7 +34,18 @@ public:
     /// for speed).
     void ContinueFrom(float distance);
 
+    /// Progress along the ring, metres. It grows with the ride until it reaches WrapDistance, when whole laps are
+    /// taken out of it (counted in wrappedLaps), so that it never grows where a float can no longer tell a
+    /// route point from the next: the ride behaves the same for its first WrapDistance metres and moves on for
+    /// ever after.
     float progressDistance() const { return progressDistance_; }
+    /// Whole laps taken out of progressDistance so far.
+    std::int64_t wrappedLaps() const { return wrappedLaps_; }
+    /// The whole distance ridden along the route, metres: progressDistance plus the laps taken out of it.
+    double travelledDistance() const;
+    /// Progress at which whole laps are taken out, metres (about ten hours at 25 km/h). A float there still
+    /// resolves 1/32 m; the longest ring a scene may give is shorter, so at least one lap always comes out.
+    static constexpr float WrapDistance = 262144.0f;
     int progressNum() const { return progressNum_; }
     float speed() const { return speed_; }
 
@@ -47,6 +58,8 @@ private:
 
     RoutePoint progressPoint_;
     float progressDistance_ = 0.0f;
+    std::int64_t wrappedLaps_ = 0;
+    float wrappedLength_ = 0.0f;
     std::int32_t progressNum_ = 0;
     Vector3 lastPosition_{};
     float speed_ = 0.0f;

@@ -26,6 +26,13 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(std::string& problem)
         problem = "the triangle list has " + std::to_string(triangles.size()) + " indices, not a multiple of 3";
         return nullptr;
     }
+    // Bullet's bounding-volume tree numbers the triangles of a part in 21 bits.
+    constexpr std::size_t MaxTriangles = std::size_t{1} << 21;
+    if (triangles.size() / 3 > MaxTriangles) {
+        problem = "the mesh has " + std::to_string(triangles.size() / 3) + " triangles; at most " +
+                  std::to_string(MaxTriangles) + " are possible";
+        return nullptr;
+    }
     for (int index : triangles) {
         if (index < 0 || static_cast<std::size_t>(index) >= vertices.size()) {
             problem = "triangle index " + std::to_string(index) + " is outside the " + std::to_string(vertices.size()) +
