@@ -15,6 +15,7 @@ packages=(
   libpugixml-dev libgeographiclib-dev
   zlib1g-dev
   libsdl2-dev libx11-dev libopenscenegraph-dev libimgui-dev libgl-dev libgl1-mesa-dri fonts-dejavu-core
+  libopenxr-dev libopenxr-loader1
 )
 # What the test command adds (scripts/test.sh passes --test): the formatting check, the virtual display and the
 # keyboard and mouse of the window tests, the reader of exported ride files, and the compiler of the fuzz

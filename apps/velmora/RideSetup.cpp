@@ -20,6 +20,7 @@
 #include "platform/text/SafeJson.h"
 #include "platform/text/ValidUtf8.h"
 #include "platform/vr/HeadlessVrRuntime.h"
+#include "platform/xr/XrFace.h"
 #include "system/AllComponents.h"
 
 namespace velmora::app {
@@ -185,11 +186,15 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_option("--render-scale", options.renderScale,
                        "Draw the scene at this share of the window's size, 0.5 to 1 (default 1), and stretch it over "
                        "the window: fewer pixels to fill on a slow machine");
+    command.add_flag("--xr", options.xr,
+                     "Ride in the OpenXR headset or not at all (exit code 2 naming what is missing); without it the "
+                     "ride picks the headset when there is one, else the window, else headless");
 }
 
 RideSession::RideSession() = default;
 
 RideSession::~RideSession() {
+    xr_.reset();
     desktop_.reset();
     runner_.reset();
     engine_.reset();
@@ -287,13 +292,33 @@ bool RideSession::Start(const RideOptions& options) {
     if (auto problem =
             ParseWindowOptions(options.window, options.fullscreen, options.screenshots, options.screenshotDir, window))
         return refuse(*problem, 2);
-    bool windowed = !options.headless;
+    // Which face rides: the headset when there is one, else the window, else headless. The scripted rider's
+    // options belong to the headless face and the window's pictures to the window.
+    const bool scripted = !vr.presses.empty() || options.noHeadset || options.confirmQuit || !options.pauses.empty();
+    if (options.xr) {
+        if (options.headless) return refuse("--xr and --headless ask for two different faces", 2);
+        if (scripted) return refuse("--press, --no-headset, --confirm-quit and --pause script the headless rider", 2);
+        if (!window.screenshotTimes.empty()) return refuse("--screenshot is for the window face, not --xr", 2);
+        if (!GlWindow::DisplayAvailable())
+            return refuse("--xr: no display, and the headset draws through the window's OpenGL context", 2);
+    }
+    std::unique_ptr<XrHeadset> headset;
+    std::string noHeadset;
+    if (!options.headless && !scripted && window.screenshotTimes.empty() && GlWindow::DisplayAvailable()) {
+        try {
+            headset = std::make_unique<XrHeadset>();
+        } catch (const XrError& error) {
+            if (options.xr) return refuse(std::string("--xr: ") + error.what(), 2);
+            noHeadset = error.what();
+        }
+    }
+    bool windowed = !options.headless && !headset;
     if (windowed && !GlWindow::DisplayAvailable()) {
         std::cerr << "velmora: no display; riding headless\n";
         windowed = false;
     }
     if (!windowed && !window.screenshotTimes.empty()) return refuse("--screenshot needs a window (a display)", 2);
-    AudioOutput::SetHeadless(!windowed || options.noAudio);
+    AudioOutput::SetHeadless((!windowed && !headset) || options.noAudio);
 
     log_.AddSink(std::make_shared<CallbackLogSink>([this](std::string_view line) {
         if (json_)
@@ -305,6 +330,29 @@ bool RideSession::Start(const RideOptions& options) {
     engine_ = std::make_unique<Engine>(AllComponents(), log_, *clock_);
     if (options.seed) engine_->SetRandomSeed(*options.seed);
     engine_->AddService(std::make_unique<PhysicsWorld>());
+    if (headset) {
+        const XrHeadsetInfo info = headset->info();
+        try {
+            xr_ = std::make_unique<XrFace>(
+                *engine_, *clock_, std::move(headset),
+                GlWindowOptions{"Velmora Ride", window.width, window.height, window.fullscreen, false});
+            loop_ = &xr_->runner();
+            if (!options.durationGiven) duration_ = std::numeric_limits<double>::infinity();
+            std::cerr << "velmora: riding in the headset (" << info.systemName << " on " << info.runtimeName << " "
+                      << info.runtimeVersion << ")\n";
+        } catch (const XrError& error) {
+            if (options.xr) return refuse(std::string("--xr: ") + error.what(), 2);
+            noHeadset = error.what();
+            windowed = true;
+        } catch (const std::exception& error) {
+            if (options.xr) return refuse(std::string("--xr: ") + error.what(), 2);
+            noHeadset = error.what();
+            windowed = true;
+        }
+    }
+    if (windowed)
+        std::cerr << "velmora: " << (noHeadset.empty() ? std::string() : "no headset (" + noHeadset + "); ")
+                  << "riding in the window\n";
     if (windowed) {
         if (!vr.presses.empty() || options.noHeadset || options.confirmQuit)
             return refuse("--press, --no-headset and --confirm-quit script the headless rider; use --headless", 2);
@@ -323,6 +371,7 @@ bool RideSession::Start(const RideOptions& options) {
         } catch (const std::exception& error) {
             // A display that is set but cannot be reached: ride as without one, unless pictures were asked for.
             if (!window.screenshotTimes.empty()) return refuse(error.what(), 1);
+            desktop_.reset();
             std::cerr << "velmora: " << error.what() << "; riding headless\n";
             AudioOutput::SetHeadless(true);
         }

@@ -14,7 +14,8 @@
 
 namespace velmora {
 class DesktopFace;
-}
+class XrFace;
+}  // namespace velmora
 
 namespace velmora::app {
 
@@ -45,6 +46,8 @@ struct RideOptions {
     bool noAudio = false;
     /// Share of the window's size the scene is drawn at (0.5 to 1).
     float renderScale = 1.0f;
+    /// Ride in the headset or not at all (exit code 2 when there is none).
+    bool xr = false;
     /// --duration was given (a window rides until it is closed otherwise).
     bool durationGiven = false;
     /// Ride files to write when the ride ends (--export, repeatable).
@@ -87,8 +90,10 @@ public:
 
     Engine& engine() { return *engine_; }
     FrameLoop& runner() { return *loop_; }
-    /// The ride runs in a window.
-    bool windowed() const { return desktop_ != nullptr; }
+    /// The ride runs in a window (the desktop's or the headset's mirror).
+    bool windowed() const { return desktop_ != nullptr || xr_ != nullptr; }
+    /// The ride runs in the headset.
+    bool inHeadset() const { return xr_ != nullptr; }
     int exitCode() const;
 
 private:
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HeadlessRunner> runner_;
     std::unique_ptr<DesktopFace> desktop_;
+    std::unique_ptr<XrFace> xr_;
     FrameLoop* loop_ = nullptr;
 };
 

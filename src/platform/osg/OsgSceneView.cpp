@@ -131,6 +131,14 @@ struct OsgSceneView::Impl {
 
     // Drawing at a reduced size: an offscreen framebuffer of the scaled size, stretched over the window.
     float renderScale = 1.0f;
+    // The main camera in engine space, for the eyes of a headset.
+    Vector3 cameraPosition;
+    Quaternion cameraRotation = Quaternion::Identity();
+    // The framebuffer the eyes are drawn through, and its own depth buffer when the caller gives none.
+    GLuint eyeFramebuffer = 0;
+    GLuint eyeDepth = 0;
+    int eyeDepthWidth = 0, eyeDepthHeight = 0;
+    int lastEyeWidth = 0, lastEyeHeight = 0;
     GLuint scaledFramebuffer = 0, scaledColor = 0, scaledDepth = 0;
     int scaledWidth = 0, scaledHeight = 0;
 
@@ -365,9 +373,11 @@ struct OsgSceneView::Impl {
     void UpdateCamera(const Scene* s) {
         const Camera* camera = s ? Camera::Main(*s) : nullptr;
         Vector3 position, forward = Vector3::Forward(), up = Vector3::Up();
+        cameraRotation = Quaternion::Identity();
         if (camera) {
             const Transform& t = camera->transform();
             position = t.position();
+            cameraRotation = t.rotation();
             forward = t.forward();
             up = t.up();
             fieldOfView = camera->fieldOfView;
@@ -378,6 +388,7 @@ struct OsgSceneView::Impl {
             nearClip = 0.3;
             farClip = 1000.0;
         }
+        cameraPosition = position;
         eye = osgspace::ToOsg(position);
         view = osg::Matrixd::lookAt(eye, eye + osgspace::ToOsg(forward), osgspace::ToOsg(up));
     }
@@ -526,6 +537,100 @@ struct OsgSceneView::Impl {
         // can meanwhile go on.
     }
 
+    // The context's GL entry points, made on first use (an eye may be drawn before any frame of the viewer).
+    osg::GLExtensions* EyeExtensions() const {
+        osg::GraphicsContext* context = viewer->getCamera()->getGraphicsContext();
+        return context && context->getState() ? osg::GLExtensions::Get(context->getState()->getContextID(), true)
+                                              : nullptr;
+    }
+
+    void DrawEye(const EyeView& e, GLuint colorTexture, GLuint depthTexture, int w, int h) {
+        osg::Camera* camera = viewer->getCamera();
+        osg::GraphicsContext* context = camera->getGraphicsContext();
+        osg::State* state = context ? context->getState() : nullptr;
+        osg::GLExtensions* gl = EyeExtensions();
+        if (!state || !gl || !gl->isFrameBufferObjectSupported) return;
+        ResetGlState(*state);
+        if (eyeFramebuffer == 0) gl->glGenFramebuffers(1, &eyeFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, eyeFramebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colorTexture, 0);
+        if (depthTexture != 0) {
+            gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture, 0);
+        } else {
+            if (eyeDepth == 0 || eyeDepthWidth != w || eyeDepthHeight != h) {
+                if (eyeDepth == 0) gl->glGenRenderbuffers(1, &eyeDepth);
+                gl->glBindRenderbuffer(GL_RENDERBUFFER_EXT, eyeDepth);
+                gl->glRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+                gl->glBindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+                eyeDepthWidth = w;
+                eyeDepthHeight = h;
+            }
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
+            gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, eyeDepth);
+        }
+        if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+            return;
+        }
+
+        // The eye's place in the world: the main camera's pose, then the eye's own within it.
+        const Vector3 position = cameraPosition + cameraRotation * e.position;
+        const Quaternion rotation = cameraRotation * e.rotation;
+        const osg::Vec3 eyeOsg = osgspace::ToOsg(position);
+        camera->setViewMatrix(osg::Matrixd::lookAt(eyeOsg, eyeOsg + osgspace::ToOsg(rotation * Vector3::Forward()),
+                                                   osgspace::ToOsg(rotation * Vector3::Up())));
+        camera->setProjectionMatrixAsFrustum(nearClip * std::tan(e.angleLeft), nearClip * std::tan(e.angleRight),
+                                             nearClip * std::tan(e.angleDown), nearClip * std::tan(e.angleUp), nearClip,
+                                             farClip);
+        camera->setClearColor(clearColor);
+        camera->setViewport(0, 0, w, h);
+        // OpenSceneGraph binds the context's default framebuffer after render-to-texture passes, and draws to
+        // the camera's draw buffer: the eye's framebuffer and its colour attachment stand in for them.
+        const GLenum drawBuffer = camera->getDrawBuffer();
+        const GLenum readBuffer = camera->getReadBuffer();
+        if (context) context->setDefaultFboId(eyeFramebuffer);
+        camera->setDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        camera->setReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        viewer->frame();
+        if (context) context->setDefaultFboId(0);
+        camera->setDrawBuffer(drawBuffer);
+        camera->setReadBuffer(readBuffer);
+        gl->glUseProgram(0);
+        state->setLastAppliedProgramObject(nullptr);
+        if (state->getCurrentVertexArrayState()) {
+            state->unbindVertexBufferObject();
+            state->unbindElementBufferObject();
+        }
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        lastEyeWidth = w;
+        lastEyeHeight = h;
+    }
+
+    void MirrorLastEye(int w, int h) {
+        osg::GLExtensions* gl = EyeExtensions();
+        if (!gl || !gl->glBlitFramebuffer || eyeFramebuffer == 0 || lastEyeWidth <= 0 || lastEyeHeight <= 0) return;
+        // The largest part of the eye's picture that has the window's shape, from its middle.
+        int sw = lastEyeWidth, sh = lastEyeHeight;
+        if (static_cast<long>(sw) * h > static_cast<long>(sh) * w)
+            sw = static_cast<int>(static_cast<long>(sh) * w / std::max(1, h));
+        else
+            sh = static_cast<int>(static_cast<long>(sw) * h / std::max(1, w));
+        const int sx = (lastEyeWidth - sw) / 2, sy = (lastEyeHeight - sh) / 2;
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER_EXT, eyeFramebuffer);
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+        glDisable(GL_SCISSOR_TEST);
+        gl->glBlitFramebuffer(sx, sy, sx + sw, sy + sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+    }
+
+    void ReleaseEyeFramebuffer() {
+        osg::GLExtensions* gl = EyeExtensions();
+        if (gl && eyeFramebuffer) gl->glDeleteFramebuffers(1, &eyeFramebuffer);
+        if (gl && eyeDepth) gl->glDeleteRenderbuffers(1, &eyeDepth);
+        eyeFramebuffer = eyeDepth = 0;
+    }
+
     DrawnCounts CountDrawn() const {
         DrawnCounts counts;
         auto* renderer = dynamic_cast<osgViewer::Renderer*>(viewer->getCamera()->getRenderer());
@@ -573,6 +678,7 @@ OsgSceneView::OsgSceneView(int width, int height) : impl_(std::make_unique<Impl>
 OsgSceneView::~OsgSceneView() {
     // Release this view's GL objects while its context is still current.
     impl_->ReleaseScaledFramebuffer();
+    impl_->ReleaseEyeFramebuffer();
     if (osg::GraphicsContext* context = impl_->viewer->getCamera()->getGraphicsContext()) {
         impl_->root->releaseGLObjects(context->getState());
         if (impl_->font) impl_->font->releaseGLObjects(context->getState());
@@ -593,6 +699,14 @@ void OsgSceneView::Sync(const Engine& engine) {
     impl_->Sync(engine);
     impl_->syncSeconds = SecondsSince(start);
 }
+
+void OsgSceneView::DrawEye(const EyeView& eye, unsigned colorTexture, unsigned depthTexture, int width, int height) {
+    const auto start = Clock::now();
+    impl_->DrawEye(eye, colorTexture, depthTexture, std::max(1, width), std::max(1, height));
+    impl_->drawSeconds = SecondsSince(start);
+}
+
+void OsgSceneView::MirrorLastEye(int width, int height) { impl_->MirrorLastEye(width, height); }
 
 void OsgSceneView::Draw() {
     const auto start = Clock::now();

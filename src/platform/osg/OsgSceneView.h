@@ -3,9 +3,24 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector3.h"
+
 namespace velmora {
 
 class Engine;
+
+/// One eye of a headset: where it sits relative to the main camera and what it sees. Angles are radians from
+/// the eye's forward axis, left and down negative, and need not be symmetric (OpenXR's field of view).
+struct EyeView {
+    /// Position and rotation in the main camera's own frame (engine space: x right, y up, z forward).
+    Vector3 position;
+    Quaternion rotation = Quaternion::Identity();
+    float angleLeft = -0.785398f;
+    float angleRight = 0.785398f;
+    float angleUp = 0.785398f;
+    float angleDown = -0.785398f;
+};
 
 /// Draws the engine's active scene with OpenSceneGraph into the current OpenGL context's default
 /// framebuffer. Engine space (left-handed, y up) maps onto OpenSceneGraph's (right-handed, z up) by swapping y
@@ -35,6 +50,15 @@ public:
     /// Draws into the current context's default framebuffer. Other GL code may draw between two calls (the 2D
     /// GUI): the view resets the GL state it relies on first and leaves no program or buffer bound after.
     void Draw();
+
+    /// Draws the scene as of the last Sync from one eye into a colour texture of `width` x `height` pixels (a
+    /// GL_TEXTURE_2D name), with `depthTexture` as its depth buffer, or a depth buffer of the view's own when it
+    /// is 0. The textures stay the caller's; the context's default framebuffer is bound again after. The render
+    /// scale does not apply (the headset's runtime asks for its own image size).
+    void DrawEye(const EyeView& eye, unsigned colorTexture, unsigned depthTexture, int width, int height);
+    /// Copies the picture of the last DrawEye into the current context's default framebuffer of `width` x
+    /// `height` pixels, scaled to fill it and cropped to keep its shape (the window's mirror of a headset eye).
+    void MirrorLastEye(int width, int height);
 
     /// Draws the scene at `scale` (0.5 to 1, clamped) of the window's size in each direction and stretches the
     /// picture over the window, for machines that cannot fill every pixel at the frame rate. 1 draws straight
