@@ -401,6 +401,8 @@ void RideSession::Run() {
     StopSignals stopSignals;
     loop_->RunFor(duration_);
     if (StopSignals::Received() != 0) std::cerr << "velmora: " << engine_->quitReason() << "\n";
+    // The headset's session ends properly however the ride ended (a duration, the rider's yes, the runtime).
+    if (xr_) xr_->runner().EndSession();
     if (engine_->quitRequested() && engine_->exitCode() != 0 && !engine_->quitReason().empty())
         std::cerr << "velmora: " << engine_->quitReason() << "\n";
 }

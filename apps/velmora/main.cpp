@@ -1,9 +1,13 @@
+#include <cstdlib>
 #include <iostream>
 
 #include "Commands.h"
 #include "platform/engine/Resources.h"
 
 int main(int argc, char** argv) {
+    // The OpenXR loader writes its own errors to standard error, several lines for a machine without a headset
+    // runtime; the program says in one line what is missing. A rider who sets the variable gets the loader's lines.
+    setenv("XR_LOADER_DEBUG", "none", 0);
     CLI::App program{"Velmora Ride: a seated VR exercise ride in its own engine, in a window or headless."};
     program.name("velmora");
     program.require_subcommand(1);

@@ -60,6 +60,24 @@ void XrRunner::Step() {
     }
 }
 
+void XrRunner::EndSession(int maxFrames) {
+    try {
+        headset_.RequestExit();
+        for (int frame = 0; frame < maxFrames && !headset_.ended(); ++frame) {
+            headset_.PollEvents();
+            if (headset_.ended()) break;
+            if (!headset_.running()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const XrFrameTiming timing = headset_.WaitFrame();
+            headset_.EndFrame(timing, nullptr, 0.3f, 1000.0f);
+        }
+    } catch (const XrError& error) {
+        engine_.log().Error(std::string("headset: ") + error.what());
+    }
+}
+
 void XrRunner::RunEngineFrame(double dt) {
     const bool first = engine_.time().frameCount() == 0;
     SetWallClockTo(first ? 0.0 : engine_.time().timeAsDouble() + dt);

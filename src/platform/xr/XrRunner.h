@@ -42,6 +42,9 @@ public:
              XrVrRuntime& vr);
 
     void Step() override;
+    /// Ends a session that is still running the proper way (xrRequestExitSession, then the runtime's states down
+    /// to exiting), showing nothing meanwhile; gives up after `maxFrames` headset frames.
+    void EndSession(int maxFrames = 1000);
 
     /// The application is paused (not focused, or the quit dialog open).
     bool paused() const { return paused_; }
