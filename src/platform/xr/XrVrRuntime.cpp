@@ -26,7 +26,18 @@ XrVrRuntime::XrVrRuntime(XrHeadset& headset) : headset_(headset), subsystem_(*th
 XrVrRuntime::~XrVrRuntime() = default;
 
 XrVrRuntime::Control XrVrRuntime::ControlOf(VrButton button) {
-    return button == VrButton::RawRightIndexTrigger ? TriggerControl : BackControl;
+    switch (button) {
+        case VrButton::RawRightIndexTrigger:
+            return TriggerControl;
+        case VrButton::GearUp:
+            return GearUpControl;
+        case VrButton::GearDown:
+            return GearDownControl;
+        case VrButton::Back:
+        case VrButton::RawBack:
+            break;
+    }
+    return BackControl;
 }
 
 bool XrVrRuntime::Get(VrButton button) const { return held_[ControlOf(button)]; }
@@ -51,6 +62,10 @@ void XrVrRuntime::BeforeFrame(Engine& engine) {
     if (!trigger) suppressed_[TriggerControl] = false;
     held_[BackControl] = back && !suppressed_[BackControl];
     held_[TriggerControl] = trigger && !suppressed_[TriggerControl];
+    // The stick as two buttons, with a gap between push and release so a push that wavers is still one press.
+    const float y = headset_.thumbstickY();
+    held_[GearUpControl] = y > GearPush || (held_[GearUpControl] && y > GearRelease);
+    held_[GearDownControl] = y < -GearPush || (held_[GearDownControl] && y < -GearRelease);
 }
 
 void XrVrRuntime::ShowQuitConfirmation() {

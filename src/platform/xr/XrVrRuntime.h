@@ -44,7 +44,9 @@ private:
 ///
 /// Buttons are OpenXR actions (`XrControl`): Back reads as `VrButton::Back` and `VrButton::RawBack`, the right
 /// trigger as `VrButton::RawRightIndexTrigger`, sampled once at the start of every frame from the runner's last
-/// xrSyncActions. A click of the right stick (the Vive's pad) recentres.
+/// xrSyncActions. The right thumbstick pushed up is `VrButton::GearUp` and pushed down `VrButton::GearDown`, one
+/// press a push: it goes down past 0.7 of the way and is let go below 0.3. A click of the right stick (the Vive's
+/// pad) recentres.
 ///
 /// The head pose drives the scene's main camera: the camera stays at the rider's eye point on its parent (the
 /// bike), turned with the parent's heading but not its tilt, and the tracked head moves and turns it from there.
@@ -57,6 +59,9 @@ class XrVrRuntime : public VrRuntime {
 public:
     static constexpr const char* QuitQuestion = "Quit the ride?";
     static constexpr const char* QuitAnswers = "Trigger: yes     Back: no";
+    /// How far the thumbstick goes for a gear press, and how far back for its release (each 0..1).
+    static constexpr float GearPush = 0.7f;
+    static constexpr float GearRelease = 0.3f;
     /// Distance of the quit dialog in front of the rider, metres.
     static constexpr float DialogDistance = 1.5f;
 
@@ -98,7 +103,7 @@ public:
     void OnSceneDestroying(Engine& engine, Scene& scene) override;
 
 private:
-    enum Control { BackControl = 0, TriggerControl = 1, ControlCount = 2 };
+    enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
     static Control ControlOf(VrButton button);
     void OpenDialog();
     void CloseDialog();
