@@ -10,6 +10,9 @@ void AddRideCommand(CLI::App& program, int& exitCode);
 /// `velmora country`: the country lookup on the headless country screen.
 void AddCountryCommand(CLI::App& program, int& exitCode);
 
+/// `velmora xr info`: the OpenXR runtime and its headset.
+void AddXrCommands(CLI::App& program, int& exitCode);
+
 /// `velmora bike table`: steady speeds and powers of the bicycle power model by level and grade.
 void AddBikeCommands(CLI::App& program, int& exitCode);
 

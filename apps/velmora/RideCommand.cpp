@@ -220,8 +220,9 @@ int RunRide(const RideOptions& given) {
 
 void AddRideCommand(CLI::App& program, int& exitCode) {
     auto options = std::make_shared<RideOptions>();
-    CLI::App* ride = program.add_subcommand(
-        "ride", "Ride the built-in route: in a window when there is a display, else (or with --headless) headless");
+    CLI::App* ride = program.add_subcommand("ride",
+                                            "Ride the built-in route: in the OpenXR headset when there is one, else in "
+                                            "a window when there is a display, else (or with --headless) headless");
     AddRideOptions(*ride, *options);
     ride->callback([options, ride, &exitCode] {
         options->durationGiven = ride->count("--duration") > 0;

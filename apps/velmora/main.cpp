@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
     // The OpenXR loader writes its own errors to standard error, several lines for a machine without a headset
     // runtime; the program says in one line what is missing. A rider who sets the variable gets the loader's lines.
     setenv("XR_LOADER_DEBUG", "none", 0);
-    CLI::App program{"Velmora Ride: a seated VR exercise ride in its own engine, in a window or headless."};
+    CLI::App program{
+        "Velmora Ride: a seated VR exercise ride in its own engine, in an OpenXR headset, a window or headless."};
     program.name("velmora");
     program.require_subcommand(1);
     program.set_version_flag(
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     velmora::app::AddCountryCommand(program, exitCode);
     velmora::app::AddBikeCommands(program, exitCode);
     velmora::app::AddLapsCommand(program, exitCode);
+    velmora::app::AddXrCommands(program, exitCode);
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

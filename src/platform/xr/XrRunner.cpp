@@ -60,6 +60,10 @@ void XrRunner::Step() {
     }
 }
 
+double XrRunner::headsetSeconds() const {
+    return firstDisplayTime_ == 0 ? 0.0 : Seconds(lastDisplayTime_ - firstDisplayTime_);
+}
+
 void XrRunner::EndSession(int maxFrames) {
     try {
         headset_.RequestExit();
@@ -90,6 +94,8 @@ void XrRunner::RunEngineFrame(double dt) {
 
 void XrRunner::Frame() {
     const XrFrameTiming timing = headset_.WaitFrame();
+    if (firstDisplayTime_ == 0) firstDisplayTime_ = timing.displayTime;
+    lastDisplayTime_ = timing.displayTime;
     headset_.SyncActions();
     vr_.AfterSync(timing.displayTime);
 
@@ -107,6 +113,7 @@ void XrRunner::Frame() {
             paused_ = false;
             // This frame is one period after the last display time the pause took.
             EndPause(std::max(0.0, Seconds(timing.displayTime - lastFrameTime_) - period));
+            vr_.Resumed();
             lastFrameTime_ = timing.displayTime;
             RunEngineFrame(period);
         }

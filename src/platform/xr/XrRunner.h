@@ -49,6 +49,8 @@ public:
     /// The application is paused (not focused, or the quit dialog open).
     bool paused() const { return paused_; }
     const XrFrameTimes& frameTimes() const { return times_; }
+    /// The runtime's clock at the last frame, seconds since the first frame of the session (0 before it).
+    double headsetSeconds() const;
 
 private:
     void Frame();
@@ -62,6 +64,8 @@ private:
     bool started_ = false;
     bool paused_ = false;
     XrTime lastFrameTime_ = 0;
+    XrTime firstDisplayTime_ = 0;
+    XrTime lastDisplayTime_ = 0;
     std::array<EyeView, 2> eyeViews_{};
     XrFrameTimes times_;
 };

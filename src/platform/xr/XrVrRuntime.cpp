@@ -54,7 +54,7 @@ bool XrVrRuntime::GetUp(VrButton button) const {
 
 void XrVrRuntime::BeforeFrame(Engine& engine) {
     engine_ = &engine;
-    heldLastFrame_ = held_;
+    const auto before = held_;
     const bool back = headset_.Held(XrControl::Back);
     const bool trigger = headset_.Held(XrControl::Trigger);
     // A button that answered the quit dialog stays out of the ride until it is let go.
@@ -66,6 +66,9 @@ void XrVrRuntime::BeforeFrame(Engine& engine) {
     const float y = headset_.thumbstickY();
     held_[GearUpControl] = y > GearPush || (held_[GearUpControl] && y > GearRelease);
     held_[GearDownControl] = y < -GearPush || (held_[GearDownControl] && y < -GearRelease);
+    // After a pause the buttons start afresh: what changed meanwhile belongs to presses the pause dropped.
+    heldLastFrame_ = forgetEdges_ ? held_ : before;
+    forgetEdges_ = false;
 }
 
 void XrVrRuntime::ShowQuitConfirmation() {

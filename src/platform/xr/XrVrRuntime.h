@@ -79,6 +79,8 @@ public:
     std::vector<VrInputSubsystem*> inputSubsystems() override { return {&subsystem_}; }
     void ShowQuitConfirmation() override;
 
+    /// The application resumes after a pause: the next frame reports no button as having gone down or up.
+    void Resumed() { forgetEdges_ = true; }
     /// Recentres at the next located head pose.
     void Recenter() { recenterPending_ = true; }
     int recenterCount() const { return recenters_; }
@@ -113,6 +115,7 @@ private:
     Engine* engine_ = nullptr;
     std::array<bool, ControlCount> held_{};
     std::array<bool, ControlCount> heldLastFrame_{};
+    bool forgetEdges_ = false;
     bool recenterHeld_ = false;
     bool recenterPending_ = false;
     int recenters_ = 0;
