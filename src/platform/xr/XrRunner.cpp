@@ -113,7 +113,6 @@ void XrRunner::Frame() {
             paused_ = false;
             // This frame is one period after the last display time the pause took.
             EndPause(std::max(0.0, Seconds(timing.displayTime - lastFrameTime_) - period));
-            vr_.Resumed();
             lastFrameTime_ = timing.displayTime;
             RunEngineFrame(period);
         }

@@ -192,6 +192,10 @@ void XrVrRuntime::OnSceneActivated(Engine& engine, Scene&) {
     head_ = nullptr;
 }
 
+void XrVrRuntime::OnPause(Engine&, bool paused) {
+    if (!paused) forgetEdges_ = true;
+}
+
 void XrVrRuntime::OnSceneDestroying(Engine&, Scene& scene) {
     if (dialog_ && &dialog_->scene() == &scene) dialog_ = nullptr;
     if (head_ && &head_->gameObject().scene() == &scene) head_ = nullptr;

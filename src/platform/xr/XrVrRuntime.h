@@ -79,8 +79,6 @@ public:
     std::vector<VrInputSubsystem*> inputSubsystems() override { return {&subsystem_}; }
     void ShowQuitConfirmation() override;
 
-    /// The application resumes after a pause: the next frame reports no button as having gone down or up.
-    void Resumed() { forgetEdges_ = true; }
     /// Recentres at the next located head pose.
     void Recenter() { recenterPending_ = true; }
     int recenterCount() const { return recenters_; }
@@ -103,6 +101,8 @@ public:
     void BeforeFrame(Engine& engine) override;
     void OnSceneActivated(Engine& engine, Scene& scene) override;
     void OnSceneDestroying(Engine& engine, Scene& scene) override;
+    /// After a resume the next frame reports no button as having gone down or up.
+    void OnPause(Engine& engine, bool paused) override;
 
 private:
     enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
