@@ -100,11 +100,12 @@ void BestLapGhost::FinishLap(double progress) {
     if (!storeLaps || !store_) return;
     // One write at a time; laps are minutes apart, so the one before is long done.
     CollectWrite(true);
-    write_ = std::async(std::launch::async, [store = *store_, key = routeKey_, direction = direction_, laps = laps_] {
-        std::string error;
-        if (store.Save(key, direction, laps, error)) return std::string();
-        return error.empty() ? std::string("not written") : error;
-    });
+    write_ =
+        std::async(std::launch::async, [store = *store_, key = routeKey_, direction = direction_, lap = laps_.back()] {
+            std::string error;
+            if (store.Append(key, direction, lap, error)) return std::string();
+            return error.empty() ? std::string("not written") : error;
+        });
 }
 
 void BestLapGhost::CollectWrite(bool wait) {

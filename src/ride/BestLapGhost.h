@@ -26,7 +26,8 @@ class TextMesh3D;
 /// this ride's included), the ghost bike rides along the route, beside the road's middle, at the distance the
 /// best lap had reached at the current lap's time, and the gap label shows once a second how far behind or
 /// ahead the rider is ("−4.2 s" ahead, "+3.1 s" behind). The ghost only moves its own object: it has no
-/// collider, and touches neither the lap counter, nor the tracker, nor the bike.
+/// collider, and touches neither the lap counter, nor the tracker, nor the bike. A lap is added to the file as
+/// it is on disk, so laps that another ride of the route stored meanwhile stay.
 class BestLapGhost : public Component {
 public:
     /// A lap whose distance is within this fraction of the route's length is a complete lap.

@@ -1,7 +1,13 @@
 #include "ride/LapStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -21,6 +27,28 @@ constexpr const char* Suffix = ".json";
 // Longer than any lap a rider rides in one sitting; a larger figure is not a lap.
 constexpr double MaxLapSeconds = 7 * 24 * 3600.0;
 constexpr double MaxLapMetres = 1.0e7;
+
+// An exclusive lock of the folder (flock on the folder itself, so no lock file is left behind), held while the
+// object lives; waits for another process's write to end.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 double Rounded(double value, double step) { return std::round(value / step) * step; }
 
@@ -181,6 +209,24 @@ bool LapStore::Save(const std::string& routeKey, const std::string& direction, c
     return WriteFileAtomically(path, Serialize(routeKey, direction, laps), error);
 }
 
+bool LapStore::Append(const std::string& routeKey, const std::string& direction, const StoredLap& lap,
+                      std::string& error) const {
+    std::error_code code;
+    std::filesystem::create_directories(folder_, code);
+    if (code) {
+        error = "cannot create " + folder_.string() + ": " + code.message();
+        return false;
+    }
+    FolderLock lock(folder_);
+    if (!lock.held()) {
+        error = "cannot lock " + folder_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    LapFile current = Load(routeKey, direction);
+    current.laps.push_back(lap);
+    return Save(routeKey, direction, current.laps, error);
+}
+
 std::vector<StoredRoute> LapStore::Routes() const {
     std::vector<StoredRoute> routes;
     std::error_code error;
@@ -207,6 +253,8 @@ std::vector<StoredRoute> LapStore::Routes() const {
 std::optional<int> LapStore::Clear(const std::string& routeKey, std::string& error) const {
     int removed = 0;
     std::error_code code;
+    if (!std::filesystem::exists(folder_, code)) return 0;
+    FolderLock lock(folder_);
     for (const StoredRoute& route : Routes()) {
         if (!routeKey.empty() && route.key != routeKey) continue;
         const std::filesystem::path path = FileFor(route.key, route.direction);

@@ -61,10 +61,15 @@ public:
     /// is then as it was).
     bool Save(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
               std::string& error) const;
+    /// Adds `lap` to the file of the route and direction as it is on disk now (laps other rides stored meanwhile
+    /// are kept): the folder is locked from the read to the rename, so rides at the same time do not lose each
+    /// other's laps. A damaged file is kept aside as Save does. False with the reason in `error` on failure.
+    bool Append(const std::string& routeKey, const std::string& direction, const StoredLap& lap,
+                std::string& error) const;
     /// Routes and directions with a lap file in the folder, in name order.
     std::vector<StoredRoute> Routes() const;
-    /// Removes the lap files of `routeKey` (every route when empty), their kept damaged copies included; the
-    /// number of files removed, or none with `error` set.
+    /// Removes the lap files of `routeKey` (every route when empty), their kept damaged copies included, with
+    /// the folder locked as for Append; the number of files removed, or none with `error` set.
     std::optional<int> Clear(const std::string& routeKey, std::string& error) const;
 
     /// The file's text for `laps` (distances to the centimetre, times to the millisecond).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ride/LapStore.h"
 
@@ -151,6 +152,26 @@ TEST_F(LapStoreTest, SavingOverADamagedFileKeepsItAsideAndClearForgetsTheRoutes)
     EXPECT_EQ(store.Clear("", error), 1);
     EXPECT_TRUE(store.Routes().empty());
     EXPECT_TRUE(fs::exists(folder / "notes.txt")) << "only lap files are removed";
+}
+
+TEST_F(LapStoreTest, RidesAppendingAtTheSameTimeKeepEachOthersLaps) {
+    // Two rides of the route, each adding its laps as they finish, at the same time.
+    constexpr int LapsEach = 25;
+    auto ride = [&](int which) {
+        LapStore store(folder);
+        for (int i = 0; i < LapsEach; ++i) {
+            std::string error;
+            EXPECT_TRUE(store.Append(Key, "forward",
+                                     MakeLap("2026-01-01T10:00:0" + std::to_string(which), 3.5, 5.0, true), error))
+                << error;
+        }
+    };
+    std::thread first(ride, 1), second(ride, 2);
+    first.join();
+    second.join();
+    const LapFile file = LapStore(folder).Load(Key, "forward");
+    ASSERT_FALSE(file.damage) << *file.damage;
+    EXPECT_EQ(file.laps.size(), 2u * LapsEach);
 }
 
 TEST_F(LapStoreTest, AFailedSaveLeavesTheOldFile) {
