@@ -1,10 +1,13 @@
 #include "ride/RideComponents.h"
 
+#include "bicycle/BicyclePowerSim.h"
+#include "bicycle/BicycleSplineController.h"
 #include "platform/bullet/MeshCollider.h"
 #include "platform/render/Animator.h"
 #include "platform/render/TextMesh3D.h"
 #include "ride/BestLapGhost.h"
 #include "ride/GameManager.h"
+#include "ride/RideDashboard.h"
 #include "ride/RideTerrain.h"
 #include "ride/Target.h"
 #include "route/BigWaypointCircuit.h"
@@ -50,6 +53,14 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("timeBetweenUpdates", &GameManager::timeBetweenUpdates, FieldLimits::AboveAtMost(0.0, 3600.0))
         .Field("internetCheck", &GameManager::internetCheck);
     // Created before the colliders, so that they are built with the ground it hands them.
+    registry.Register<RideDashboard>("RideDashboard")
+        .Field("bicycleSim", &RideDashboard::bicycleSim)
+        .Field("controller", &RideDashboard::controller)
+        .Field("tracker", &RideDashboard::tracker)
+        .Field("circuit", &RideDashboard::circuit)
+        .Field("laps", &RideDashboard::laps)
+        .Field("refreshRate", &RideDashboard::refreshRate, FieldLimits::Between(0.5, 120.0))
+        .Field("profileBars", &RideDashboard::profileBars, FieldLimits::Between(2, 400));
     registry.Register<RideTerrain>("RideTerrain", -50)
         .Field("circuit", &RideTerrain::circuit)
         .Field("road", &RideTerrain::road)

@@ -170,6 +170,13 @@ def build():
                     "layer": "IgnoreRaycast",
                     "components": [component("TextMesh3D", characterSize=0.1, color=[1.0, 0.85, 0.2, 1])]})
 
+    # Below the line of sight, over the bars: the rider's dashboard, tilted toward the eyes. It is on the bike,
+    # not on the head, so it stays put when the rider looks around.
+    objects.append({"name": "Dashboard", "parent": "Bike", "position": [0.0, 1.02, 0.95], "rotation": [36, 0, 0],
+                    "layer": "IgnoreRaycast",
+                    "components": [component("RideDashboard", bicycleSim="Bike", controller="Bike", tracker="Bike",
+                                             circuit="Route", laps="FinishLine")]})
+
     # A boat circling on the lake on its own small circuit, slowing through the far turn, sounding its
     # horn as it passes the jetty.
     boat_points = []
