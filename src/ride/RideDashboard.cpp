@@ -8,6 +8,7 @@
 #include "bicycle/BicycleSplineController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/log/Log.h"
 #include "platform/render/Model.h"
 #include "platform/render/TextMesh3D.h"
 #include "ride/Target.h"
@@ -36,6 +37,14 @@ const std::string& RideDashboard::text(Line line) const {
 }
 
 void RideDashboard::OnStart() {
+    // A figure whose source is missing shows as zero; the log says once which.
+    std::string missing;
+    if (!bicycleSim) missing += " bicycleSim";
+    if (!controller) missing += " controller";
+    if (!tracker) missing += " tracker";
+    if (!circuit) missing += " circuit";
+    if (!laps) missing += " laps";
+    if (!missing.empty()) engine().log().Error("RideDashboard on \"" + gameObject().name() + "\": not set:" + missing);
     Build();
     BuildProfile();
     Refresh();
