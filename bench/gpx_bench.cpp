@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-// A wobbly loop of 200 km around 46.5 N 7 E with hills, written once a size.
+// A wobbly loop of about 150 km around 46.5 N 7 E with hills, written once a size.
 const std::filesystem::path& TrackFile(int points) {
     static std::map<int, std::filesystem::path> files;
     auto& file = files[points];
@@ -26,7 +26,7 @@ const std::filesystem::path& TrackFile(int points) {
            ("velmora-bench-" + std::to_string(::getpid()) + "-" + std::to_string(points) + ".gpx");
     std::ofstream out(file);
     out << "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
-    const double radius = 200000.0 / (2 * 3.14159265358979), metresPerDegree = 111195.0;
+    const double radius = 140000.0 / (2 * 3.14159265358979), metresPerDegree = 111195.0;
     char line[160];
     for (int k = 0; k < points; ++k) {
         const double t = 2 * 3.14159265358979 * k / points, r = radius * (1 + 0.1 * std::sin(5 * t));

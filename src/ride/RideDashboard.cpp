@@ -160,7 +160,7 @@ void RideDashboard::Refresh() {
     std::snprintf(text, sizeof text, "Level %d", controller ? static_cast<int>(controller->speedIndex) : 0);
     Show(Level, text);
 
-    const double distance = tracker ? std::max(0.0f, tracker->progressDistance()) : 0.0;
+    const double distance = tracker ? std::max(0.0, tracker->travelledDistance()) : 0.0;
     std::snprintf(text, sizeof text, "%.2f %s", mph ? distance / 1609.344 : distance / 1000.0, mph ? "mi" : "km");
     Show(Distance, text);
 
@@ -174,7 +174,9 @@ void RideDashboard::Refresh() {
 
     float fraction = 0.0f;
     if (circuit && circuit->Length() > 0.0f) {
-        fraction = static_cast<float>(std::fmod(distance, static_cast<double>(circuit->Length())) / circuit->Length());
+        fraction = static_cast<float>(std::fmod(std::max(0.0f, tracker ? tracker->progressDistance() : 0.0f),
+                                                static_cast<double>(circuit->Length())) /
+                                      circuit->Length());
     }
     markerFraction_ = std::clamp(fraction, 0.0f, 1.0f);
     if (marker_) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "route/BigWaypointCircuit.h"
 #include "route/LocalProjection.h"
 
 namespace velmora {
@@ -149,6 +150,11 @@ ImportedRoute ShapeRoute(const GpxTrack& track, const RouteShapeOptions& options
         route.lowestElevation = std::min(route.lowestElevation, p.y);
         route.highestElevation = std::max(route.highestElevation, p.y);
     }
+    if (route.ringLength > BigWaypointCircuit::MaxLength)
+        throw GpxError(label + ": the ride would be " +
+                       std::to_string(static_cast<long long>(route.ringLength / 1000.0)) + " km long, more than the " +
+                       std::to_string(static_cast<int>(BigWaypointCircuit::MaxLength / 1000.0)) +
+                       " km a route may have");
     route.lowestElevation += route.origin.elevation;
     route.highestElevation += route.origin.elevation;
     return route;

@@ -55,7 +55,8 @@ struct RouteShapeOptions {
 
 /// Projects the track onto local metres around its first point, resamples it to the spacing and closes it
 /// into a ring. Throws GpxError (naming `label`) when the points lie fewer than 2 distinct places, or the
-/// ring would have more than `MostWaypoints` waypoints. The spacing must lie in LeastSpacing..MostSpacing
+/// ring would have more than `MostWaypoints` waypoints or be longer than a route may be
+/// (BigWaypointCircuit::MaxLength). The spacing must lie in LeastSpacing..MostSpacing
 /// (std::invalid_argument otherwise).
 ImportedRoute ShapeRoute(const GpxTrack& track, const RouteShapeOptions& options, const std::string& label);
 

@@ -105,6 +105,16 @@ TEST(ImportedRoute, RefusesAPlaceThatIsNotARouteAndSpacingsOutOfRange) {
         options.spacing = spacing;
         EXPECT_THROW(ShapeRoute(line, options, "line.gpx"), std::invalid_argument) << spacing;
     }
+    // A ride longer than a route may be.
+    GpxTrack long_ = TrackThrough({{0, 0, 0}, {0, 0, 110000}, {1000, 0, 110000}});
+    try {
+        ShapeRoute(long_, {}, "long.gpx");
+        ADD_FAILURE() << "accepted a ride of 220 km";
+    } catch (const GpxError& error) {
+        EXPECT_NE(std::string(error.what()).find("long.gpx: the ride would be 222 km long, more than the 200 km"),
+                  std::string::npos)
+            << error.what();
+    }
     // A short step over a long way is refused before it takes the memory.
     GpxTrack far = TrackThrough({{0, 0, 0}, {0, 0, 150000}, {150000, 0, 150000}});
     RouteShapeOptions fine;
