@@ -62,6 +62,9 @@ melody "$resources/audio/music/track3.ogg" "Hill Climb" 0.25 triangle \
 # A track without tags: players show its file name.
 melody "$resources/audio/test/untagged_tone.ogg" "" 0.3 sine C4:2 G4:2 C5:4
 
+# A title tag in Latin-1 (as old tools wrote them), not UTF-8: players show it with U+FFFD for the bad byte.
+melody "$resources/audio/test/latin1_title.ogg" $'Caf\xe9 Ride' 0.3 sine C4:2 G4:2 C5:4
+
 # The start-up chime: two bell-like tones, overlapping, with a soft decay.
 sox -q -n -r "$rate" -c 1 "$work/bell1.wav" synth 1.6 sine E5 sine E6 remix 1,2 fade q 0.005 1.6 1.3 vol 0.5
 sox -q -n -r "$rate" -c 1 "$work/bell2.wav" synth 1.2 sine B5 sine B6 remix 1,2 fade q 0.005 1.2 1.0 vol 0.4 pad 0.35

@@ -9,6 +9,7 @@
 
 #include "platform/mpv/AudioOutput.h"
 #include "platform/mpv/MpvLibrary.h"
+#include "platform/text/ValidUtf8.h"
 
 namespace velmora {
 
@@ -143,7 +144,8 @@ std::optional<bool> MpvHandle::GetFlag(const std::string& name) const {
 std::optional<std::string> MpvHandle::GetString(const std::string& name) const {
     char* text = mpv->get_property_string(handle_, name.c_str());
     if (!text) return std::nullopt;
-    std::string value(text);
+    // Tags and station names come from the files and streams as they are (Latin-1 in old ones).
+    std::string value = ToValidUtf8(text);
     mpv->free(text);
     return value;
 }
@@ -220,7 +222,7 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 if (property->format == MPV_FORMAT_FLAG && property->data)
                     entry.flag = *static_cast<int*>(property->data) != 0;
                 else if (property->format == MPV_FORMAT_STRING && property->data)
-                    if (const char* text = *static_cast<char**>(property->data)) entry.text = text;
+                    if (const char* text = *static_cast<char**>(property->data)) entry.text = ToValidUtf8(text);
                 break;
             }
             case MPV_EVENT_LOG_MESSAGE: {
@@ -228,7 +230,7 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 if (const auto* message = static_cast<mpv_event_log_message*>(event->data)) {
                     copy.name = message->prefix ? message->prefix : "";
                     copy.level = message->level ? message->level : "";
-                    copy.text = message->text ? message->text : "";
+                    copy.text = message->text ? ToValidUtf8(message->text) : "";
                     while (!copy.text.empty() && (copy.text.back() == '\n' || copy.text.back() == '\r'))
                         copy.text.pop_back();
                 }

@@ -85,7 +85,9 @@ TEST_F(MusicPlayerTest, RecordNameIsTheTitleTagElseTheFileName) {
     };
     for (const Case& c :
          {Case{"audio/music/track1.ogg", "Morning Ride"}, Case{"audio/music/track2.ogg", "Lakeside Loop"},
-          Case{"audio/test/untagged_tone.ogg", "untagged_tone.ogg"}}) {
+          Case{"audio/test/untagged_tone.ogg", "untagged_tone.ogg"},
+          // A Latin-1 tag: the byte that is not UTF-8 becomes U+FFFD, so the name can go into JSON output.
+          Case{"audio/test/latin1_title.ogg", "Caf\xEF\xBF\xBD Ride"}}) {
         SCOPED_TRACE(c.track);
         MusicPlayer& player = MakePlayer({c.track});
         fixture.Frame();
