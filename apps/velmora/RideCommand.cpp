@@ -120,6 +120,7 @@ int RunRide(const RideOptions& given) {
             (line["ghostGap"].is_null() ? std::string() : "  ghost=" + Fixed(line["ghostGap"].get<double>(), 1) + "s"));
     };
 
+    double lastFixedTime = -1.0;
     session.runner().SetAfterFrame([&] {
         Scene* scene = engine.activeScene();
         if (scene != watched) {
@@ -149,9 +150,16 @@ int RunRide(const RideOptions& given) {
                 });
             }
         }
+        // The recorder begins once the ride scene has had a fixed step: its first trigger contacts (the finish
+        // line over the road at the start) are then counted, and a resumed ride's lap state is set after them.
+        const double fixedTime = engine.time().fixedTime();
+        const bool fixedStepRan = fixedTime != lastFixedTime;
+        lastFixedTime = fixedTime;
         if (!view.riding()) return;
         rode = true;
-        if (!recorder.begun()) {
+        // Ride time leaves out the pauses, as the ride timer does.
+        const double partSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
+        if (!recorder.begun() && fixedStepRan) {
             RideObjects objects{view.bike,
                                 view.model,
                                 view.controller,
@@ -160,10 +168,8 @@ int RunRide(const RideOptions& given) {
                                 view.laps,
                                 scene->FindComponent<GameManager>()};
             if (objects.manager && objects.manager->targetBike) objects.laps = objects.manager->targetBike;
-            recorder.Begin(engine, objects, !session.windowed() && !options.realtime);
+            recorder.Begin(engine, objects, partSeconds, !session.windowed() && !options.realtime);
         }
-        // Ride time leaves out the pauses, as the ride timer does.
-        const double partSeconds = engine.time().timeAsDouble() - session.runner().pausedSeconds() - totals.rideStart;
         recorder.AfterFrame(partSeconds);
         totals.rideSeconds = recorder.resumedSeconds() + partSeconds;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);

@@ -160,7 +160,7 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
     return std::nullopt;
 }
 
-void RideRecorder::Begin(Engine& engine, const RideObjects& objects, bool fast) {
+void RideRecorder::Begin(Engine& engine, const RideObjects& objects, double rideSeconds, bool fast) {
     engine_ = &engine;
     objects_ = objects;
     begun_ = true;
@@ -208,8 +208,9 @@ void RideRecorder::Begin(Engine& engine, const RideObjects& objects, bool fast) 
         if (journal_) journal_->SetWaitForWriter(fast);
     }
     breakPending_ = resumeFrom_.has_value();
-    Sample(0.0);
-    nextSample_ = 1.0;
+    // A resumed ride's first sample stands where the journal ended, at its ride time.
+    Sample(resumeFrom_ ? 0.0 : rideSeconds);
+    nextSample_ = std::floor(rideSeconds) + 1.0;
 }
 
 void RideRecorder::Sample(double rideSeconds) {

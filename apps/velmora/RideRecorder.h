@@ -47,10 +47,10 @@ public:
     /// Nullopt to ride on, or the exit code to end with (a refusal was written to standard error, or --discard
     /// has done its work).
     std::optional<int> Prepare(RideOptions& options);
-    /// The ride scene has started (its first frame ran): places a resumed ride where it stopped and opens the
-    /// journal. `fast` says the frames run faster than real time (then the journal may hold a frame back so
-    /// that a kill loses at most 10 s of ride).
-    void Begin(Engine& engine, const RideObjects& objects, bool fast);
+    /// The ride scene has started (its first fixed step ran), `rideSeconds` into this run: places a resumed ride
+    /// where it stopped and opens the journal. `fast` says the frames run faster than real time (then the journal may
+    /// hold a frame back so that a kill loses at most 10 s of ride).
+    void Begin(Engine& engine, const RideObjects& objects, double rideSeconds, bool fast);
     /// After every frame of the ride; `rideSeconds` counts from this run's start (pauses excluded).
     void AfterFrame(double rideSeconds);
     /// The application pauses (true) or resumes (false).

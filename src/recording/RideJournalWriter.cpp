@@ -126,7 +126,7 @@ void RideJournalWriter::Append(const RideSample& sample) {
 void RideJournalWriter::Flush() {
     {
         std::lock_guard lock(mutex_);
-        syncRequested_ = true;
+        flushRequested_ = true;
     }
     wake_.notify_one();
 }
@@ -135,15 +135,26 @@ void RideJournalWriter::Work() {
     std::vector<RideSample> writing;
     writing.reserve(64);
     std::vector<char> bytes;
+    auto lastSync = std::chrono::steady_clock::now();
     for (;;) {
         bool sync = false;
         bool stop = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !pending_.empty() || syncRequested_ || stopping_; });
+            // A sync that the ride's marks asked for waits until a second has passed since the last one, so
+            // that a ride run much faster than real time does not keep the disk busy with flushes.
+            auto due = [&] {
+                return flushRequested_ || stopping_ ||
+                       (syncRequested_ && std::chrono::steady_clock::now() - lastSync >= MinSyncInterval);
+            };
+            auto ready = [&] { return !pending_.empty() || stopping_ || due(); };
+            if (syncRequested_ && !flushRequested_)
+                wake_.wait_until(lock, lastSync + MinSyncInterval, ready);
+            else
+                wake_.wait(lock, ready);
             writing.swap(pending_);
-            sync = syncRequested_ || stopping_;
-            syncRequested_ = false;
+            sync = due();
+            if (sync) syncRequested_ = flushRequested_ = false;
             stop = stopping_;
         }
         bytes.resize(writing.size() * RideJournalFormat::SampleRecordSize);
@@ -152,8 +163,7 @@ void RideJournalWriter::Work() {
         std::string problem;
         if (!bytes.empty() && !WriteAll(fd_, bytes.data(), bytes.size()))
             problem = "cannot write \"" + path_.string() + "\": " + std::strerror(errno);
-        if (problem.empty() && sync && ::fdatasync(fd_) != 0)
-            problem = "cannot flush \"" + path_.string() + "\": " + std::strerror(errno);
+        // Written is what a kill cannot take any more: counted before the (slower) flush to disk.
         {
             std::lock_guard lock(mutex_);
             writtenCount_ += writing.size();
@@ -161,6 +171,13 @@ void RideJournalWriter::Work() {
         }
         written_.notify_all();
         writing.clear();
+        if (sync) {
+            if (::fdatasync(fd_) != 0) {
+                std::lock_guard lock(mutex_);
+                if (error_.empty()) error_ = "cannot flush \"" + path_.string() + "\": " + std::strerror(errno);
+            }
+            lastSync = std::chrono::steady_clock::now();
+        }
         if (stop) {
             std::lock_guard lock(mutex_);
             if (pending_.empty()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -16,12 +17,16 @@ namespace velmora {
 /// Keeps a ride journal on disk while the ride goes on. The frame thread hands each sample over in memory
 /// (a short lock, no allocation once warm); a worker thread of the writer's own does every write and flush, so
 /// no frame waits for the disk. Records are written as they come; the file is flushed to disk (fdatasync)
-/// every SyncSeconds of ride time and whenever Flush is called (at a pause). The file stays locked (flock) for
+/// every SyncSeconds of ride time (at most once a second of real time) and whenever Flush is called (at a
+/// pause). The file stays locked (flock) for
 /// the writer's life, which tells other programs that this ride is running, not interrupted.
 class RideJournalWriter {
 public:
     /// Ride seconds between flushes to disk.
     static constexpr double SyncSeconds = 5.0;
+    /// Flushes that the ride's marks ask for come at most this often in real time (a ride paced by real time
+    /// asks every 5 s; one run faster would otherwise flush back to back).
+    static constexpr std::chrono::milliseconds MinSyncInterval{1000};
 
     /// Begins a new journal in `folder` (created if missing): written under a temporary name with its header,
     /// flushed, locked and then renamed to ride-<local start time>-<pid>.journal. Null, with `error` set, when
@@ -70,6 +75,7 @@ private:
     std::vector<RideSample> pending_;
     std::size_t writtenCount_ = 0;
     bool syncRequested_ = false;
+    bool flushRequested_ = false;
     bool stopping_ = false;
     std::string error_;
     std::thread worker_;

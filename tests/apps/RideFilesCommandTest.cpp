@@ -13,6 +13,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,7 +114,8 @@ TEST_F(RideFilesCommand, OneRideExportedInThreeFormatsGivesTheSamePointsAndTheSu
     EXPECT_NEAR(session.fields.at(9) / 100.0, distance, 0.011);
     // The 30 s pause is on the clock but not on the timer.
     EXPECT_NEAR((session.fields.at(7) - session.fields.at(8)) / 1000.0, 30.0, 1.01);
-    EXPECT_NEAR(session.fields.at(8) / 1000.0, Summary(run)["time"].get<double>(), 0.01);
+    // The file's timer runs from its first point, one frame (1/72 s) after the ride scene began.
+    EXPECT_NEAR(session.fields.at(8) / 1000.0, Summary(run)["time"].get<double>(), 0.02);
 
     std::string gpx = Slurp(Out("ride.GPX"));
     std::size_t segments = 0;
@@ -172,6 +174,102 @@ TEST_F(RideFilesCommand, AnInterruptedRideIsAnnouncedDroppedOrRefusedWhenItsJour
     EXPECT_EQ(dropped.exitCode, 0) << dropped.out;
     EXPECT_NE(dropped.out.find("dropped"), std::string::npos) << dropped.out;
     EXPECT_TRUE(Journals().empty());
+}
+
+// Waits until the program's journal exists (its ride has begun), at most ~10 s.
+bool WaitForJournal(const fs::path& folder) {
+    for (int k = 0; k < 200; ++k) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder, ignored))
+            if (entry.path().extension() == ".journal") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(RideFilesCommand, EveryWayARideEndsWritesItsFilesAndDropsItsJournal) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int signal;  // sent once the ride has begun; 0: none
+    };
+    for (const Case& c :
+         {Case{"duration", "--duration 8", 0}, Case{"quit confirmed", "--duration 60 --press back@4 --confirm-quit", 0},
+          Case{"SIGTERM", "--duration 100000 --realtime", SIGTERM},
+          Case{"SIGINT", "--duration 100000 --realtime", SIGINT}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Out(std::string(c.name) + ".tcx");
+        const pid_t pid = Start("ride --headless --json " + c.arguments + " --export '" + file.string() + "'",
+                                Out(std::string(c.name) + ".txt"));
+        if (c.signal) {
+            ASSERT_TRUE(WaitForJournal(JournalFolder()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            kill(pid, c.signal);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Out(std::string(c.name) + ".txt"));
+        test::GpsbabelRead read = test::ReadWithGpsbabel("gtrnctr", file.string());
+        EXPECT_TRUE(read.ran) << read.messages;
+        EXPECT_GE(read.points.size(), 2u);
+        EXPECT_TRUE(Journals().empty());
+    }
+}
+
+// A resumed ride goes on from the journal's end: the bike where it stopped and moving on the same way (whichever
+// way the draw chose), the lap count kept and the lap counter's wait going on from where it stood.
+TEST_F(RideFilesCommand, AResumedRideGoesOnFromWhereAndWhichWayItStopped) {
+    std::set<bool> directionsSeen;
+    for (int seed = 1; seed <= 12 && directionsSeen.size() < 2; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const pid_t first = Start("ride --headless --duration 100000 --seed " + std::to_string(seed), Out("a.txt"));
+        ASSERT_TRUE(WaitForJournal(JournalFolder()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        ASSERT_EQ(Journals().size(), 1u);
+        const fs::path journal = Journals()[0];
+        const RideJournalContents before = RideJournalStore::Load(journal);
+        if (!directionsSeen.insert(before.header.direction).second || before.samples.size() < 20) {
+            ASSERT_FALSE(RideJournalStore::Discard(journal));
+            continue;
+        }
+        const pid_t second = Start("ride --headless --duration 100000 --resume", Out("b.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        kill(second, SIGKILL);
+        waitpid(second, nullptr, 0);
+        const RideJournalContents after = RideJournalStore::Load(journal);
+        ASSERT_GT(after.samples.size(), before.samples.size() + 10) << Slurp(Out("b.txt"));
+        EXPECT_EQ(after.header.direction, before.header.direction);
+
+        const RideSample& end = before.samples.back();
+        const RideSample& before2 = before.samples[before.samples.size() - 6];
+        const RideSample& resumed = after.samples[before.samples.size()];
+        const RideSample& later = after.samples[before.samples.size() + 8];
+        EXPECT_TRUE(resumed.afterBreak);
+        EXPECT_EQ(resumed.rideSeconds, end.rideSeconds);
+        EXPECT_EQ(resumed.distance, end.distance);
+        EXPECT_NEAR(resumed.latitude, end.latitude, 3e-5);  // placed where it stopped (within ~3 m)
+        EXPECT_NEAR(resumed.longitude, end.longitude, 4e-5);
+        EXPECT_GT(later.distance, end.distance + 5.0);
+        // Moving on the same way as before the kill.
+        const double wayBefore[2] = {end.latitude - before2.latitude, end.longitude - before2.longitude};
+        const double wayAfter[2] = {later.latitude - resumed.latitude, later.longitude - resumed.longitude};
+        EXPECT_GT(wayBefore[0] * wayAfter[0] + wayBefore[1] * wayAfter[1], 0.0);
+        EXPECT_EQ(resumed.laps, end.laps);
+        EXPECT_EQ(resumed.level, end.level);
+        if (end.sinceLapTicks >= 0) {
+            // The wait goes on: what passed since the lap grows by the ride time since, not from zero.
+            const double grown = static_cast<double>(later.sinceLapTicks - end.sinceLapTicks) / 1e7;
+            EXPECT_NEAR(grown, later.rideSeconds - end.rideSeconds, 1.0)
+                << "laps " << end.laps << " -> " << later.laps << " since " << end.sinceLapTicks / 1e7 << " at "
+                << end.rideSeconds << " s, " << end.distance << " m";
+        } else {
+            EXPECT_EQ(later.sinceLapTicks, -1);
+        }
+        ASSERT_FALSE(RideJournalStore::Discard(journal));
+    }
+    EXPECT_EQ(directionsSeen.size(), 2u) << "twelve seeds drew one direction only";
 }
 
 // Kills a fast headless ride at random moments, again and again, resuming each time; every journal must load
@@ -259,7 +357,7 @@ TEST_F(RideFilesCommand, RidesKilledAtRandomMomentsLoseAtMostTenSecondsAndEndInO
     const double fileDistance = fit.All(18).at(0).fields.at(9) / 100.0;
     EXPECT_NEAR(fileDistance, summary["distance"].get<double>(), 0.011);
     EXPECT_GT(fileDistance, keptDistance + 50.0) << "the last part's 20 s are in it too";
-    EXPECT_NEAR(fit.All(18).at(0).fields.at(8) / 1000.0, summary["time"].get<double>(), 0.01);
+    EXPECT_NEAR(fit.All(18).at(0).fields.at(8) / 1000.0, summary["time"].get<double>(), 0.02);
     EXPECT_NEAR(summary["time"].get<double>(), keptSeconds + 19.5, 0.6);
     test::GpsbabelRead gpx = test::ReadWithGpsbabel("gpx", Out("whole.gpx").string());
     EXPECT_EQ(gpx.points.size(), records.size());
