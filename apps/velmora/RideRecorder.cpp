@@ -111,8 +111,9 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
             Say("no interrupted ride to resume (in \"" + folder_->string() + "\")");
             return 2;
         }
-        if (!options.scene.empty() || !options.sets.empty()) {
-            Say("--resume rides the interrupted ride's own scene and overrides; leave out --scene and --set");
+        if (!options.scene.empty() || !options.sets.empty() || !options.route.empty()) {
+            Say("--resume rides the interrupted ride's own scene, route and overrides; leave out --scene, --route "
+                "and --set");
             return 2;
         }
         RideJournalContents contents;
@@ -124,6 +125,7 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
         }
         header_ = contents.header;
         options.scene = header_.scene;
+        options.route = header_.route;
         options.sets = header_.sets;
         GameManager::continuedDirection = header_.direction;
         record_.utcOffsetSeconds = header_.utcOffsetSeconds;
@@ -157,6 +159,9 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
     }
     header_.scene = options.scene;
     header_.sets = options.sets;
+    // The route file by its full path, so that a resume from another folder finds it.
+    std::error_code ignored;
+    header_.route = options.route.empty() ? "" : std::filesystem::absolute(options.route, ignored).string();
     return std::nullopt;
 }
 
