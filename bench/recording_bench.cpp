@@ -23,14 +23,9 @@ const RideRecord& HourRide() {
 void BM_JournalAppendOnTheFrameThread(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / ("velmora-bench-journal-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    std::string error;
     RideJournalHeader header;
     header.startWallTicks = HourRide().samples.front().wallTicks;
-    auto writer = RideJournalWriter::Create(folder, header, error);
-    if (!writer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    auto writer = RideJournalWriter::Create(folder, header);
     RideSample sample = HourRide().samples[10];
     for (auto _ : state) {
         sample.rideSeconds += 1.0;

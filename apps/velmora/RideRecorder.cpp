@@ -131,7 +131,13 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
         record_.utcOffsetSeconds = header_.utcOffsetSeconds;
         record_.samples = std::move(contents.samples);
         resumeFile_ = interrupted.front();
-        resumeValidBytes_ = contents.validBytes;
+        // Taken over now, before the ride: its lock keeps a second --resume off it, its torn tail goes.
+        std::string error;
+        journal_ = RideJournalWriter::Continue(*resumeFile_, contents.validBytes, error);
+        if (!journal_) {
+            Say(error);
+            return 2;
+        }
         if (!record_.samples.empty()) {
             resumeFrom_ = record_.samples.back();
             if (options.level.empty()) options.level = std::to_string(std::max(0, resumeFrom_->level));
@@ -198,20 +204,15 @@ void RideRecorder::Begin(Engine& engine, const RideObjects& objects, double ride
         }
     }
 
-    if (folder_) {
-        std::string error;
-        if (resumeFile_) {
-            journal_ = RideJournalWriter::Continue(*resumeFile_, resumeValidBytes_, error);
-        } else {
-            header_.startWallTicks = engine.Now().Ticks();
-            header_.utcOffsetSeconds = SystemUtcOffsetSeconds();
-            header_.direction = GameManager::direction;
-            record_.utcOffsetSeconds = header_.utcOffsetSeconds;
-            journal_ = RideJournalWriter::Create(*folder_, header_, error);
-        }
-        if (!journal_) Say("the ride keeps no journal: " + error);
-        if (journal_) journal_->SetWaitForWriter(fast);
+    // A new ride's journal is made by the writer's own thread; a resumed one was taken over before the ride.
+    if (folder_ && !resumeFile_) {
+        header_.startWallTicks = engine.Now().Ticks();
+        header_.utcOffsetSeconds = SystemUtcOffsetSeconds();
+        header_.direction = GameManager::direction;
+        record_.utcOffsetSeconds = header_.utcOffsetSeconds;
+        journal_ = RideJournalWriter::Create(*folder_, header_);
     }
+    if (journal_) journal_->SetWaitForWriter(fast);
     breakPending_ = resumeFrom_.has_value();
     // A resumed ride's first sample stands where the journal ended, at its ride time.
     Sample(resumeFrom_ ? 0.0 : rideSeconds);
@@ -250,7 +251,14 @@ void RideRecorder::Sample(double rideSeconds) {
     if (!std::isfinite(sample.distance))
         sample.distance = record_.samples.empty() ? 0.0 : record_.samples.back().distance;
     record_.samples.push_back(sample);
-    if (journal_) journal_->Append(sample);
+    if (journal_) {
+        journal_->Append(sample);
+        if (!journalTrouble_) {
+            std::string error = journal_->error();
+            if (!error.empty()) Say("the ride's journal is not kept: " + error);
+            journalTrouble_ = !error.empty();
+        }
+    }
     lastSampleSeconds_ = rideSeconds;
 }
 
@@ -293,11 +301,8 @@ bool RideRecorder::Finish() {
         kept = journal_->path();
         error = journal_->Finish(written);
         journal_.reset();
-    } else if (resumeFile_) {
-        kept = resumeFile_;
-        if (written) error = RideJournalStore::Discard(*resumeFile_).value_or("");
     }
-    if (!error.empty()) Say("ride journal: " + error);
+    if (!error.empty() && !journalTrouble_) Say("ride journal: " + error);
     if (!written && kept)
         Say("the ride is kept in \"" + kept->string() +
             "\": `velmora ride --resume --duration 0 --export FILE` writes it again");

@@ -71,12 +71,12 @@ private:
     RideRecord record_;
     // The interrupted ride being continued.
     std::optional<std::filesystem::path> resumeFile_;
-    std::size_t resumeValidBytes_ = 0;
     std::optional<RideSample> resumeFrom_;
     std::unique_ptr<RideJournalWriter> journal_;
     Engine* engine_ = nullptr;
     RideObjects objects_;
     bool begun_ = false;
+    bool journalTrouble_ = false;
     bool breakPending_ = false;
     double lastSampleSeconds_ = 0.0;
     double rideSeconds_ = 0.0;

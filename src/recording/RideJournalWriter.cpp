@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "platform/time/DateTime.h"
 
@@ -26,6 +27,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// "path" in double quotes, built by appending (GCC 12 warns wrongly about "literal" + a temporary string).
+std::string Quoted(const std::filesystem::path& path) {
+    std::string text(1, '"');
+    text.append(path.string()).push_back('"');
+    return text;
+}
+
 std::string Stamp(std::int64_t ticks) {
     std::string iso = DateTime(ticks).ToIsoString();  // YYYY-MM-DDTHH:MM:SS
     std::string stamp;
@@ -36,13 +44,26 @@ std::string Stamp(std::int64_t ticks) {
 
 }  // namespace
 
-RideJournalWriter::RideJournalWriter(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {
+RideJournalWriter::RideJournalWriter(std::filesystem::path path, int fd, std::function<int(std::string&)> open)
+    : path_(std::move(path)), fd_(fd) {
     pending_.reserve(64);
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::thread([this, open = std::move(open)] {
+        if (open) {
+            std::string problem;
+            const int fd = open(problem);
+            std::lock_guard lock(mutex_);
+            fd_ = fd;
+            if (fd < 0) error_ = problem;
+        }
+        Work();
+    });
 }
 
-std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesystem::path& folder,
-                                                             const RideJournalHeader& header, std::string& error) {
+namespace {
+
+// Makes a new journal file under `path` with its header; the descriptor, or -1 with `error` set.
+int MakeJournalFile(const std::filesystem::path& path, const RideJournalHeader& header, std::string& error) {
+    const std::filesystem::path folder = path.parent_path();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     // A program killed while it began its journal leaves the temporary behind: remove those nobody holds.
@@ -56,15 +77,14 @@ std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesyst
         if (::flock(stale, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
         ::close(stale);
     }
-    ignored.clear();
-    const std::string name = "ride-" + Stamp(header.startWallTicks) + "-" + std::to_string(getpid());
-    const std::filesystem::path temporary = folder / ("." + name + ".journal.new");
-    const std::filesystem::path path = folder / (name + ".journal");
-    auto fail = [&](const std::string& what, int fd) -> std::unique_ptr<RideJournalWriter> {
-        error = what + " \"" + temporary.string() + "\": " + std::strerror(errno);
+    std::string hidden(1, '.');
+    hidden.append(path.filename().string()).append(".new");
+    const std::filesystem::path temporary = folder / hidden;
+    auto fail = [&](const std::string& what, int fd) {
+        error = what + " " + Quoted(temporary) + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
-        return nullptr;
+        return -1;
     };
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return fail("cannot create", -1);
@@ -75,14 +95,24 @@ std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesyst
     // Under its final name only with its header on disk and its lock held: a journal found in the folder is
     // always either running (locked) or interrupted, never half begun.
     if (std::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot rename", fd);
-    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(path, fd));
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<RideJournalWriter> RideJournalWriter::Create(const std::filesystem::path& folder,
+                                                             const RideJournalHeader& header) {
+    const std::filesystem::path path =
+        folder / ("ride-" + Stamp(header.startWallTicks) + "-" + std::to_string(getpid()) + ".journal");
+    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(
+        path, -1, [path, header](std::string& error) { return MakeJournalFile(path, header, error); }));
 }
 
 std::unique_ptr<RideJournalWriter> RideJournalWriter::Continue(const std::filesystem::path& file,
                                                                std::size_t validBytes, std::string& error) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     auto fail = [&](const std::string& what) -> std::unique_ptr<RideJournalWriter> {
-        error = what + " \"" + file.string() + "\": " + std::strerror(errno);
+        error = what + " " + Quoted(file) + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         return nullptr;
     };
@@ -90,7 +120,7 @@ std::unique_ptr<RideJournalWriter> RideJournalWriter::Continue(const std::filesy
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             ::close(fd);
-            error = "the ride of \"" + file.string() + "\" is running in another velmora";
+            error = "the ride of " + Quoted(file) + " is running in another velmora";
             return nullptr;
         }
         return fail("cannot lock");
@@ -98,7 +128,7 @@ std::unique_ptr<RideJournalWriter> RideJournalWriter::Continue(const std::filesy
     if (::ftruncate(fd, static_cast<off_t>(validBytes)) != 0) return fail("cannot cut the torn end off");
     if (::lseek(fd, 0, SEEK_END) < 0) return fail("cannot seek in");
     if (::fdatasync(fd) != 0) return fail("cannot flush");
-    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(file, fd));
+    return std::unique_ptr<RideJournalWriter>(new RideJournalWriter(file, fd, {}));
 }
 
 RideJournalWriter::~RideJournalWriter() {
@@ -161,8 +191,9 @@ void RideJournalWriter::Work() {
         for (std::size_t k = 0; k < writing.size(); ++k)
             RideJournalFormat::EncodeSample(writing[k], bytes.data() + k * RideJournalFormat::SampleRecordSize);
         std::string problem;
-        if (!bytes.empty() && !WriteAll(fd_, bytes.data(), bytes.size()))
-            problem = "cannot write \"" + path_.string() + "\": " + std::strerror(errno);
+        // Without a file (it could not be made) the samples are dropped; the error says why.
+        if (fd_ >= 0 && !bytes.empty() && !WriteAll(fd_, bytes.data(), bytes.size()))
+            problem = "cannot write " + Quoted(path_) + ": " + std::strerror(errno);
         // Written is what a kill cannot take any more: counted before the (slower) flush to disk.
         {
             std::lock_guard lock(mutex_);
@@ -172,10 +203,13 @@ void RideJournalWriter::Work() {
         written_.notify_all();
         writing.clear();
         if (sync) {
-            if (::fdatasync(fd_) != 0) {
+            const bool failed = fd_ >= 0 && ::fdatasync(fd_) != 0;
+            {
                 std::lock_guard lock(mutex_);
-                if (error_.empty()) error_ = "cannot flush \"" + path_.string() + "\": " + std::strerror(errno);
+                if (failed && error_.empty()) error_ = "cannot flush " + Quoted(path_) + ": " + std::strerror(errno);
+                ++syncs_;
             }
+            written_.notify_all();
             lastSync = std::chrono::steady_clock::now();
         }
         if (stop) {
@@ -195,6 +229,20 @@ void RideJournalWriter::Stop() {
     worker_.join();
 }
 
+std::string RideJournalWriter::error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void RideJournalWriter::Sync() {
+    std::unique_lock lock(mutex_);
+    const std::size_t target = appended_;
+    const std::size_t syncs = syncs_;
+    flushRequested_ = true;
+    wake_.notify_one();
+    written_.wait(lock, [&] { return (writtenCount_ >= target && syncs_ > syncs) || stopping_; });
+}
+
 std::string RideJournalWriter::Finish(bool remove) {
     Stop();
     std::string error;
@@ -202,8 +250,8 @@ std::string RideJournalWriter::Finish(bool remove) {
         std::lock_guard lock(mutex_);
         error = error_;
     }
-    if (remove && ::unlink(path_.c_str()) != 0 && error.empty())
-        error = "cannot remove \"" + path_.string() + "\": " + std::strerror(errno);
+    if (remove && fd_ >= 0 && ::unlink(path_.c_str()) != 0 && error.empty())
+        error = "cannot remove " + Quoted(path_) + ": " + std::strerror(errno);
     // Closing lets the lock go: a journal kept now counts as interrupted.
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,11 +29,11 @@ public:
     /// asks every 5 s; one run faster would otherwise flush back to back).
     static constexpr std::chrono::milliseconds MinSyncInterval{1000};
 
-    /// Begins a new journal in `folder` (created if missing): written under a temporary name with its header,
-    /// flushed, locked and then renamed to ride-<local start time>-<pid>.journal. Null, with `error` set, when
-    /// that fails.
+    /// Begins a new journal in `folder` (created if missing) as ride-<local start time>-<pid>.journal. The worker
+    /// makes the file: under a temporary name with its header, flushed, locked and then renamed, so this call
+    /// does no file work. When that fails, error() says why and the samples are dropped.
     static std::unique_ptr<RideJournalWriter> Create(const std::filesystem::path& folder,
-                                                     const RideJournalHeader& header, std::string& error);
+                                                     const RideJournalHeader& header);
     /// Continues the interrupted journal `file`, whose whole records end at `validBytes`: takes its lock, cuts
     /// off the torn tail and appends from there. Null, with `error` set, when the file is in use or cannot be
     /// written.
@@ -52,12 +53,16 @@ public:
     /// Writes and flushes everything, stops the worker, deletes the file when `remove` (a ride that ended
     /// cleanly) and closes it. The first write or flush error, if any, or "" when all went well. Call once.
     std::string Finish(bool remove);
+    /// Blocks until everything queued is written and flushed to disk (not for frames: for ends and tests).
+    void Sync();
+    /// The first problem so far (the file could not be made, written or flushed), or "".
+    std::string error();
     /// For rides run faster than real time (headless, nobody watching frames); off by default.
     void SetWaitForWriter(bool wait) { waitForWriter_ = wait; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    RideJournalWriter(std::filesystem::path path, int fd);
+    RideJournalWriter(std::filesystem::path path, int fd, std::function<int(std::string&)> open);
     void Work();
     void Stop();
 
@@ -74,6 +79,7 @@ private:
     std::condition_variable written_;
     std::vector<RideSample> pending_;
     std::size_t writtenCount_ = 0;
+    std::size_t syncs_ = 0;
     bool syncRequested_ = false;
     bool flushRequested_ = false;
     bool stopping_ = false;

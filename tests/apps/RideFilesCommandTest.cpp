@@ -78,8 +78,9 @@ protected:
 };
 
 TEST_F(RideFilesCommand, OneRideExportedInThreeFormatsGivesTheSamePointsAndTheSummaryDistance) {
+    // 900 s: once round the 5.2 km loop, so the lap counter counts a lap (at about 806 s).
     test::ProgramRun run =
-        Velmora("ride --headless --json --duration 40 --pause 20+30 --export " + Out("ride.fit").string() +
+        Velmora("ride --headless --json --duration 900 --pause 20+30 --export " + Out("ride.fit").string() +
                 " --export " + Out("ride.tcx").string() + " --export " + Out("ride.GPX").string());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const double distance = Summary(run)["distance"].get<double>();
@@ -93,9 +94,9 @@ TEST_F(RideFilesCommand, OneRideExportedInThreeFormatsGivesTheSamePointsAndTheSu
         ASSERT_TRUE(reads.back().ran) << file << ": " << reads.back().messages;
         EXPECT_EQ(reads.back().messages, "") << file;
     }
-    // About one point a ride second (40 s less the start-up scene's), the same in every format.
-    ASSERT_GE(reads[0].points.size(), 38u);
-    ASSERT_LE(reads[0].points.size(), 42u);
+    // About one point a ride second (900 s less the start-up scene's), the same in every format.
+    ASSERT_GE(reads[0].points.size(), 898u);
+    ASSERT_LE(reads[0].points.size(), 902u);
     for (std::size_t f = 1; f < reads.size(); ++f) {
         ASSERT_EQ(reads[f].points.size(), reads[0].points.size());
         for (std::size_t k = 0; k < reads[0].points.size(); ++k) {
@@ -116,6 +117,15 @@ TEST_F(RideFilesCommand, OneRideExportedInThreeFormatsGivesTheSamePointsAndTheSu
     EXPECT_NEAR((session.fields.at(7) - session.fields.at(8)) / 1000.0, 30.0, 1.01);
     // The file's timer runs from its first point, one frame (1/72 s) after the ride scene began.
     EXPECT_NEAR(session.fields.at(8) / 1000.0, Summary(run)["time"].get<double>(), 0.02);
+
+    // A lap message and a Lap element for each lap ridden: the one the counter counted and the one it began.
+    ASSERT_EQ(Summary(run)["laps"].get<int>(), 2);
+    EXPECT_EQ(fit.All(19).size(), 2u);
+    EXPECT_EQ(fit.All(18)[0].fields.at(26), 2u);
+    std::string tcx = Slurp(Out("ride.tcx"));
+    std::size_t lapElements = 0;
+    for (std::size_t at = tcx.find("<Lap "); at != std::string::npos; at = tcx.find("<Lap ", at + 1)) ++lapElements;
+    EXPECT_EQ(lapElements, 2u);
 
     std::string gpx = Slurp(Out("ride.GPX"));
     std::size_t segments = 0;

@@ -153,11 +153,13 @@ TEST_F(RideJournalFiles, ARunningRideIsNotInterruptedAnEndedOneIsGoneAndADropped
     const RideRecord ride = test::SmallRide(20, 0, 0);
     RideJournalStore store(folder_);
     std::string error;
-    auto writer = RideJournalWriter::Create(folder_, Header(), error);
-    ASSERT_TRUE(writer) << error;
+    auto writer = RideJournalWriter::Create(folder_, Header());
     EXPECT_EQ(writer->path().parent_path(), folder_);
     EXPECT_EQ(writer->path().extension(), ".journal");
     for (int k = 0; k < 10; ++k) writer->Append(ride.samples[k]);
+    writer->Sync();
+    EXPECT_EQ(writer->error(), "");
+    EXPECT_EQ(RideJournalStore::Load(writer->path()).samples.size(), 10u) << "written and on disk";
     EXPECT_TRUE(store.FindInterrupted().empty());
     EXPECT_TRUE(RideJournalStore::Discard(writer->path()));  // refused: it is running
     EXPECT_TRUE(fs::exists(writer->path()));
@@ -192,11 +194,24 @@ TEST_F(RideJournalFiles, ARunningRideIsNotInterruptedAnEndedOneIsGoneAndADropped
     EXPECT_FALSE(RideJournalStore::Discard(file));
     EXPECT_FALSE(fs::exists(file));
 
-    auto clean = RideJournalWriter::Create(folder_, Header(), error);
-    ASSERT_TRUE(clean) << error;
+    auto clean = RideJournalWriter::Create(folder_, Header());
     clean->Append(ride.samples[0]);
     EXPECT_EQ(clean->Finish(true), "");
     EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(RideJournalFiles, AJournalThatCannotBeMadeSaysWhyAndTheRideGoesOn) {
+    {
+        std::ofstream blocker(folder_.string());  // a file where the folder should be
+        blocker << "x";
+    }
+    auto writer = RideJournalWriter::Create(folder_, Header());
+    writer->Append(test::SmallRide(3, 0, 0).samples[1]);
+    writer->Sync();
+    EXPECT_NE(writer->error().find("cannot create"), std::string::npos) << writer->error();
+    EXPECT_NE(writer->Finish(true), "");
+    EXPECT_TRUE(fs::is_regular_file(folder_)) << "nothing of someone else's removed";
+    fs::remove(folder_);
 }
 
 TEST_F(RideJournalFiles, SomethingElseInTheFolderIsNoRideAndABadJournalIsRefusedByName) {
