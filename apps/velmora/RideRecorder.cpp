@@ -183,13 +183,12 @@ void RideRecorder::Begin(Engine& engine, const RideObjects& objects, double ride
         const DateTime now = engine.Now();
         // The bike where the ride stopped, facing along the route; the tracker goes on from there.
         if (circuit && objects.tracker) {
-            const float distance = static_cast<float>(from.distance);
-            const RoutePoint point = circuit->GetRoutePoint(distance);
+            objects.tracker->ContinueFrom(from.distance);
+            const RoutePoint point = objects.tracker->progressPoint();
             objects.bike->transform().SetPosition(point.position);
             Vector3 flat(point.direction.x, 0.0f, point.direction.z);
             if (flat.SqrMagnitude() > 1e-10f)
                 objects.bike->transform().SetRotation(Quaternion::LookRotation(flat, Vector3::Up()));
-            objects.tracker->ContinueFrom(distance);
         }
         // The ride timer goes on from where it stood.
         if (objects.manager) {

@@ -1,5 +1,6 @@
 #include "route/BigWaypointProgressTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Engine.h"
@@ -27,11 +28,28 @@ void BigWaypointProgressTracker::Reset() {
     }
 }
 
-void BigWaypointProgressTracker::ContinueFrom(float distance) {
-    progressDistance_ = distance;
-    lastPosition_ = transform().position();
+void BigWaypointProgressTracker::ContinueFrom(double travelled) {
+    progressDistance_ = 0.0f;
+    wrappedLaps_ = 0;
     speed_ = 0.0f;
-    if (circuit) progressPoint_ = circuit->GetRoutePoint(progressDistance_);
+    if (!circuit || !(travelled > 0.0) || !std::isfinite(travelled)) {
+        lastPosition_ = transform().position();
+        return;
+    }
+    circuit->GetRoutePoint(0.0f);  // fills the ring's length
+    const float length = circuit->Length();
+    if (travelled >= WrapDistance && length > 0.0f && std::isfinite(length)) {
+        // As the progress step takes laps out: whole laps counted, the remainder as the progress.
+        const double laps = std::floor(travelled / length);
+        wrappedLaps_ = static_cast<std::int64_t>(laps);
+        wrappedLength_ = length;
+        progressDistance_ = static_cast<float>(travelled - laps * length);
+    } else {
+        progressDistance_ = static_cast<float>(std::min(travelled, static_cast<double>(WrapDistance)));
+    }
+    progressPoint_ = circuit->GetRoutePoint(progressDistance_);
+    // The object goes to progressPoint; starting the speed estimate there keeps the jump from counting as speed.
+    lastPosition_ = progressPoint_.position;
 }
 
 void BigWaypointProgressTracker::ProgressStep(float factor) {

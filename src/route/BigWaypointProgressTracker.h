@@ -29,10 +29,10 @@ public:
     const RoutePoint& progressPoint() const { return progressPoint_; }
     /// Puts the progress back to the start of the route.
     void Reset();
-    /// Continues a ride from `distance` along the route, the object already placed there: the progress takes
-    /// that distance and the speed estimate starts afresh from the object's position (so the jump is not taken
-    /// for speed).
-    void ContinueFrom(float distance);
+    /// Continues a ride that had travelled `travelled` metres along the route (an interrupted ride resumed):
+    /// progress and whole laps as the ride would have them, and the speed estimate afresh from progressPoint(),
+    /// where the caller then places the object (so the jump is not taken for speed).
+    void ContinueFrom(double travelled);
 
     /// Progress along the ring, metres. It grows with the ride until it reaches WrapDistance, when whole laps are
     /// taken out of it (counted in wrappedLaps), so that it never grows where a float can no longer tell a

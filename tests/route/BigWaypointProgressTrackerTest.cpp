@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "route/BigWaypointCircuit.h"
 #include "route/BigWaypointProgressTracker.h"
 #include "support/EngineFixture.h"
@@ -107,6 +109,28 @@ TEST(BigWaypointProgressTracker, ProgressBeyondALapWrapsThroughTheCircuit) {
     EXPECT_GT(t.tracker->progressDistance(), 400.0f);
     Vector3 p = t.tracker->progressPoint().position;
     EXPECT_LT((p - t.bike->transform().position()).Magnitude(), 10.0f);
+}
+
+// A ride continued after an interruption: the whole distance kept (laps taken out past the wrap distance, as the
+// ride itself would), the object placed at the progress point, and no speed made of the jump.
+TEST(BigWaypointProgressTracker, ContinuingARideKeepsItsDistanceAndTakesNoSpeedFromTheJump) {
+    for (double travelled : {250.0, 262144.0 + 130.0, 1.0e7 + 50.0}) {
+        SCOPED_TRACE(travelled);
+        TrackerFixture t(BigWaypointProgressTracker::SmoothAlongRoute, {0, 0, 0});
+        t.f.Frame();
+        t.tracker->ContinueFrom(travelled);
+        EXPECT_NEAR(t.tracker->travelledDistance(), travelled, 0.01);
+        EXPECT_LT(t.tracker->progressDistance(), BigWaypointProgressTracker::WrapDistance);
+        // On the 400 m square, 50 m past a lap lies on the first side, 130 m and 250 m on the second and third.
+        const double along = std::fmod(travelled, 400.0);
+        EXPECT_LT(
+            (t.tracker->progressPoint().position - t.circuit->GetRoutePosition(static_cast<float>(along))).Magnitude(),
+            0.05f);
+        t.bike->transform().SetPosition(t.tracker->progressPoint().position);
+        t.f.Frame();
+        EXPECT_LT(t.tracker->speed(), 1.0f);
+        EXPECT_GE(t.tracker->travelledDistance(), travelled - 1e-6);
+    }
 }
 
 }  // namespace
