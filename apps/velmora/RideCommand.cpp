@@ -70,6 +70,13 @@ std::string Fixed(double value, int digits) {
     return out.str();
 }
 
+// The gap to the ghost with its sign, a tenth of a second: +2.2s behind, -1.2s ahead, 0.0s level.
+std::string GapFigure(double seconds) {
+    const double tenths = std::round(seconds * 10.0) / 10.0;
+    if (tenths == 0.0) return "0.0s";
+    return (tenths > 0.0 ? "+" : "") + Fixed(tenths, 1) + "s";
+}
+
 }  // namespace
 
 int RunRide(const RideOptions& given) {
@@ -117,7 +124,7 @@ int RunRide(const RideOptions& given) {
             Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " + Fixed(p[2].get<double>(), 1) +
             ")  laps=" + std::to_string(line["laps"].get<int>()) +
             "  level=" + std::to_string(line["level"].get<int>()) +
-            (line["ghostGap"].is_null() ? std::string() : "  ghost=" + Fixed(line["ghostGap"].get<double>(), 1) + "s"));
+            (line["ghostGap"].is_null() ? std::string() : "  ghost=" + GapFigure(line["ghostGap"].get<double>())));
     };
 
     double lastFixedTime = -1.0;
