@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -101,6 +104,36 @@ TEST_F(CountryTableTest, PointsAreDegreesInRange) {
         EXPECT_GE(row.lat, -90.0f) << row.countryCode;
         EXPECT_LE(row.lat, 90.0f) << row.countryCode;
     }
+}
+
+// True when (lng, lat) lies in the box [west, south, east, north] widened by `margin` degrees; a box with west
+// east of east crosses 180 degrees.
+bool InBox(const nlohmann::json& box, double lng, double lat, double margin) {
+    const double west = box[0], south = box[1], east = box[2], north = box[3];
+    if (lat < south - margin || lat > north + margin) return false;
+    if (east - west >= 360.0 - 1e-6) return true;
+    auto eastward = [](double to, double from) { return std::fmod(std::fmod(to - from, 360.0) + 360.0, 360.0); };
+    return eastward(lng, west - margin) <= eastward(east, west) + 2.0 * margin;
+}
+
+TEST_F(CountryTableTest, EveryPointLiesInItsCountrysBoxFromASecondSource) {
+    // The boxes of the countries' regions from country-coder, kept in the generator's snapshot.
+    std::ifstream in(std::string(VELMORA_RESOURCE_DIR) + "/../tools/country/country_sources.json");
+    const auto boxes = nlohmann::json::parse(in).at("bounds");
+    int checked = 0;
+    for (const CountryInfo& row : table) {
+        if (row.lng == 0.0f && row.lat == 0.0f) continue;
+        ASSERT_TRUE(boxes.contains(row.countryCode)) << row.countryCode;
+        EXPECT_TRUE(InBox(boxes[row.countryCode], row.lng, row.lat, 0.5))
+            << row.countryCode << " (" << row.countryName << ") at lng " << row.lng << ", lat " << row.lat
+            << " lies outside " << boxes[row.countryCode];
+        ++checked;
+    }
+    EXPECT_EQ(checked, 246);
+    // American Samoa lies west of 180 degrees, near Pago Pago.
+    const auto samoa = std::find_if(table.begin(), table.end(), [](const auto& r) { return r.countryCode == "AS"; });
+    ASSERT_NE(samoa, table.end());
+    EXPECT_NEAR(samoa->lng, -170.7f, 0.1f);
 }
 
 TEST_F(CountryTableTest, EveryRowHasALanguageEntry) {
