@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include <osg/Notify>
 #include <osgDB/WriteFile>
 #include <stdexcept>
+#include <thread>
 
 namespace velmora {
 
@@ -88,16 +90,32 @@ void TakeOverDiagnostics(SDL_Window* window, unsigned long& xWindow) {
 
 // SDL's video subsystem is counted: every window takes one reference and gives it back.
 void InitVideo() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
-        throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
     // Without a reachable display SDL falls back to drawing off screen, where nobody would see the window.
     // That is only right when asked for (SDL_VIDEODRIVER).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool onScreen = driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
-    if (!onScreen && (asked == nullptr || *asked == '\0')) {
+    auto onScreen = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return (asked != nullptr && *asked != '\0') ||
+               (driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0));
+    };
+    // A busy X server refuses a new connection now and then (its queue of clients waiting to be accepted is
+    // full: EAGAIN), so a display that is there gets a few more tries, a little later each.
+    for (int tries = 1;; ++tries) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            if (tries < 5) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40 * tries));
+                continue;
+            }
+            throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+        }
+        if (onScreen()) break;
+        const char* driver = SDL_GetCurrentVideoDriver();
         const std::string name = driver ? driver : "none";
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        if (tries < 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40 * tries));
+            continue;
+        }
         throw std::runtime_error("cannot open the display (only the \"" + name + "\" video driver started)");
     }
     // Only now: without a display there is no driver to load.
