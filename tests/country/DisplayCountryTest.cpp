@@ -119,7 +119,9 @@ TEST(DisplayCountryTest, TheResultShowsFlagAndNameAndTheGlobeTurnsToTheCoordinat
     EXPECT_EQ(flag.screenBounds, Rect(20, 20, 112, 84));
 
     EXPECT_TRUE(rig.f.LogContains("PlaceLocator: Country Detected, Rotating Locator!"));
-    EXPECT_EQ(rig.locator->localRotation(), Quaternion::Euler(-52.5f, -13.4f, 0.0f));
+    // The shipped scene turns the locator smoothly: it gets there over the following seconds.
+    rig.f.RunFor(5.0);
+    EXPECT_LT(Quaternion::Angle(rig.locator->localRotation(), Quaternion::Euler(-52.5f, -13.4f, 0.0f)), 0.5f);
 }
 
 TEST(DisplayCountryTest, TheGlobeLocatorStaysForACoordinateOfZero) {
@@ -128,6 +130,10 @@ TEST(DisplayCountryTest, TheGlobeLocatorStaysForACoordinateOfZero) {
             return Answer(GeoPluginAnswer(answer, "-90", "0"));  // on a meridian of 0: no point known
         });
         ScreenRig rig(server.Url("/json.gp"));
+        // The start's own placement; the shipped scene's following of every change would place it anyway.
+        auto* place = rig.locator->gameObject().GetComponent<PlaceLocatorOnGlobe>();
+        place->updateAutomatically = false;
+        place->smoothMovement = false;
         Quaternion before = rig.locator->localRotation();
         ASSERT_TRUE(rig.FramesUntil([&] { return rig.detection->done; }));
         rig.f.Frames(2);
@@ -174,6 +180,10 @@ TEST(DisplayCountryTest, TypingThreeLettersKeepsTwoAndReturnSendsThemInUpperCase
     EXPECT_EQ(rig.detection->countryCode, "DE");
     rig.f.Frame();
     EXPECT_EQ(rig.RepaintLabel(), "Germany, Europe");
+    // The globe turns to the code typed in: the view (carried by the locator) to Germany.
+    rig.f.RunFor(5.0);
+    EXPECT_LT(Quaternion::Angle(rig.locator->localRotation(), Quaternion::Euler(-51.5f, -10.5f, 0.0f)), 0.5f)
+        << rig.locator->localEulerAngles();
 }
 
 TEST(DisplayCountryTest, OneCharacterAndReturnSendsTheUnknownCountry) {

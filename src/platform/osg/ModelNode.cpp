@@ -12,11 +12,13 @@
 #include <osg/Image>
 #include <osg/PolygonOffset>
 #include <osg/Texture2D>
+#include <osgDB/ReadFile>
 #include <unordered_map>
 
 #include "platform/bullet/MeshCollider.h"
 #include "platform/bullet/TerrainCollider.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
 #include "platform/math/Quaternion.h"
 #include "platform/osg/MeshBuilder.h"
 #include "platform/osg/OsgSpace.h"
@@ -58,68 +60,28 @@ osg::ref_ptr<osg::Geode> UnitCylinder(const Color& color) {
 
 // ---- Globe ----
 
-float Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
-}
-
-// Smooth value noise, wrapping every `period` cells along x so the globe has no seam.
-float ValueNoise(float x, float y, int period, int seed) {
-    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    auto wrap = [period](int v) { return ((v % period) + period) % period; };
-    auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
-    float a = Hash(wrap(x0), y0, seed), b = Hash(wrap(x0 + 1), y0, seed);
-    float c = Hash(wrap(x0), y0 + 1, seed), d = Hash(wrap(x0 + 1), y0 + 1, seed);
-    float sx = smooth(fx), sy = smooth(fy);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-
-// An equirectangular earth-like picture: oceans, land masses, ice caps and a 30-degree grid.
+// The earth's picture, equirectangular (longitude -180..180 across, latitude -90..90 up in the image's rows as
+// OpenSceneGraph reads them), drawn by tools/country/make_globe_texture.py from Natural Earth's land. Read once;
+// a plain sea when the resource is missing.
 osg::ref_ptr<osg::Image> GlobeImage() {
-    constexpr int Width = 512, Height = 256;
-    osg::ref_ptr<osg::Image> image = new osg::Image;
-    image->allocateImage(Width, Height, 1, GL_RGB, GL_UNSIGNED_BYTE);
-    for (int row = 0; row < Height; ++row) {
-        // Row 0 is the bottom of the picture: latitude -90.
-        const float latitude = -90.0f + 180.0f * (static_cast<float>(row) + 0.5f) / Height;
-        for (int column = 0; column < Width; ++column) {
-            const float longitude = -180.0f + 360.0f * (static_cast<float>(column) + 0.5f) / Width;
-            const float u = static_cast<float>(column) / Width, v = static_cast<float>(row) / Height;
-            float n = 0.0f, amplitude = 0.5f;
-            for (int octave = 0, period = 6; octave < 5; ++octave, period *= 2, amplitude *= 0.5f)
-                n += amplitude * ValueNoise(u * period, v * period * 0.5f, period, 11 + octave);
-            const float polar = std::fabs(latitude);
-            float r, g, b;
-            if (polar > 72.0f - 6.0f * n) {
-                r = g = b = 0.93f;  // ice
-            } else if (n > 0.52f) {
-                const float dry = std::clamp(1.0f - polar / 40.0f, 0.0f, 1.0f) * (n - 0.52f) * 4.0f;
-                r = 0.20f + 0.45f * dry;
-                g = 0.50f + 0.05f * dry - 0.25f * (n - 0.52f);
-                b = 0.18f + 0.12f * dry;
-            } else {
-                const float depth = std::clamp((0.52f - n) * 3.0f, 0.0f, 1.0f);
-                r = 0.05f;
-                g = 0.30f - 0.15f * depth;
-                b = 0.65f - 0.2f * depth;
-            }
-            const float lineLat = std::fabs(std::remainder(latitude, 30.0f));
-            const float lineLng = std::fabs(std::remainder(longitude, 30.0f));
-            if (lineLat < 0.5f || lineLng < 0.5f) r = g = b = std::min(1.0f, 0.35f + 0.6f * std::max({r, g, b}));
-            unsigned char* pixel = image->data(column, row);
-            pixel[0] = static_cast<unsigned char>(r * 255.0f);
-            pixel[1] = static_cast<unsigned char>(g * 255.0f);
-            pixel[2] = static_cast<unsigned char>(b * 255.0f);
-        }
-    }
+    static const osg::ref_ptr<osg::Image> image = [] {
+        const auto file = ResourcePath("globe/earth.png");
+        osg::ref_ptr<osg::Image> read = file.empty() ? nullptr : osgDB::readImageFile(file.string());
+        if (read.valid()) return read;
+        osg::ref_ptr<osg::Image> sea = new osg::Image;
+        sea->allocateImage(1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE);
+        sea->data()[0] = 18;
+        sea->data()[1] = 52;
+        sea->data()[2] = 110;
+        return sea;
+    }();
     return image;
 }
 
-// A sphere of `radius` whose point for latitude/longitude lies where the globe locator turns its pin (the
-// local -z axis turned by Euler(-latitude, -longitude, 0)), textured with GlobeImage().
+// A sphere of `radius` whose point for a latitude and longitude lies on the local +z axis turned by
+// Euler(-latitude, -longitude, 0): where a globe locator (turned so by its rules) points its +z axis, and
+// opposite to where it points -z. Seen from outside along that axis (a view carried by the locator, looking
+// back at the centre), the place is in the middle, north up and east to the right. Textured with GlobeImage().
 osg::ref_ptr<osg::Geode> Globe(float radius, const Color& tint) {
     constexpr int Rings = 36, Segments = 72;
     osg::ref_ptr<osg::Vec3Array> positions = new osg::Vec3Array;
@@ -129,7 +91,7 @@ osg::ref_ptr<osg::Geode> Globe(float radius, const Color& tint) {
         const float latitude = -90.0f + 180.0f * static_cast<float>(ring) / Rings;
         for (int segment = 0; segment <= Segments; ++segment) {
             const float longitude = -180.0f + 360.0f * static_cast<float>(segment) / Segments;
-            Vector3 direction = Quaternion::Euler(-latitude, -longitude, 0.0f) * Vector3::Back();
+            Vector3 direction = Quaternion::Euler(-latitude, -longitude, 0.0f) * Vector3::Forward();
             positions->push_back(osgspace::ToOsg(direction * radius));
             normals->push_back(osgspace::ToOsg(direction));
             uv->push_back({static_cast<float>(segment) / Segments, static_cast<float>(ring) / Rings});

@@ -434,7 +434,9 @@ struct OsgSceneView::Impl {
         } else {
             sky->node()->setNodeMask(0);
             clearColor = NoSkyClearColor;
-            SetLight(Vector3(0.3f, 0.8f, -0.5f).Normalized(), 0.8f, 0.35f);
+            // Without a sky the light comes from over the viewer's right shoulder, wherever the view turns (the
+            // country screen's view orbits its globe).
+            SetLight((cameraRotation * Vector3(0.3f, 0.8f, -0.5f)).Normalized(), 0.8f, 0.35f);
         }
         const osg::Vec3 sunOsg = osgspace::ToOsg(sunDirection.Normalized());
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "OsgTestSupport.h"
+#include "country/CountryDetection.h"
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/mpv/AudioOutput.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ProceduralSky.h"
 #include "platform/vr/HeadlessVrRuntime.h"
 
@@ -163,6 +165,58 @@ TEST_F(BuiltInScenesTest, CountrySceneShowsTheGlobeWithItsPin) {
                       .count,
               w * h / 200)
         << "land";
+}
+
+// The located place is turned to the viewer: in the middle under the pin, north up and east to the right. Each
+// case names a country and a point some degrees from it, north (up on the screen), south, west or east, that is
+// land or sea on the earth.
+struct GlobeLook {
+    const char* code;
+    float northDegrees;  // toward the point: up on the screen (negative: down)
+    float eastDegrees;   // right on the screen (negative: left)
+    bool land;
+};
+
+TEST_F(BuiltInScenesTest, TheCountryScreenTurnsTheLocatedPlaceToTheViewerNorthUp) {
+    LoadBuiltIn("Scenes/country");
+    Scene& scene = f.scene();
+    auto* detection = scene.Find("Screen")->GetComponent<CountryDetection>();
+    const Camera* camera = Camera::Main(scene);
+    ASSERT_NE(camera, nullptr);
+    // The globe's outline on the screen: radius 1 seen from the camera's distance.
+    const float distance = camera->transform().localPosition().Magnitude();
+    const float half = std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float edge = 0.5f * height() * (1.0f / std::sqrt(distance * distance - 1.0f)) / half;
+    // A point `degrees` from the middle of the view lies this far from the centre of the screen.
+    auto offset = [&](float degrees) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        return edge * std::sin(a) / (distance - std::cos(a)) * std::sqrt(distance * distance - 1.0f);
+    };
+    auto sea = [](const std::uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1] + 15; };
+    for (const GlobeLook& look : {GlobeLook{"IN", 20, 0, true}, GlobeLook{"IN", -20, 0, false},
+                                  GlobeLook{"BR", 0, -15, true}, GlobeLook{"BR", 0, 25, false}}) {
+        SCOPED_TRACE(std::string(look.code) + " north " + std::to_string(look.northDegrees) + " east " +
+                     std::to_string(look.eastDegrees));
+        TaskHandle lookup = detection->StartTask(detection->Locate(look.code));
+        f.RunFor(5.0);  // the locator turns there smoothly
+        ASSERT_TRUE(lookup.Done());
+        WindowPixels pixels = Render();
+        Keep(pixels, std::string("country-") + look.code);
+        const int cx = width() / 2, cy = height() / 2;
+        PixelSpot pin = FindPixels(pixels, Reddish, cx - 10, cy - 10, cx + 10, cy + 10);
+        EXPECT_GT(pin.count, 4) << "the pin in the middle";
+        const float along = look.northDegrees != 0.0f ? look.northDegrees : look.eastDegrees;
+        const float shift = (along < 0 ? -1.0f : 1.0f) * offset(std::fabs(along));
+        const int x = look.northDegrees != 0.0f ? cx : cx + static_cast<int>(std::lround(shift));
+        const int y = look.northDegrees != 0.0f ? cy - static_cast<int>(std::lround(shift)) : cy;
+        int seaPixels = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) seaPixels += sea(pixels.At(x + dx, y + dy)) ? 1 : 0;
+        if (look.land)
+            EXPECT_LE(seaPixels, 2) << "land expected at (" << x << ", " << y << ")";
+        else
+            EXPECT_GE(seaPixels, 7) << "sea expected at (" << x << ", " << y << ")";
+    }
 }
 
 }  // namespace
