@@ -38,7 +38,8 @@ struct Where {
         if (!component.empty()) message += " component \"" + component + "\",";
         if (!field.empty()) message += " field \"" + field + "\",";
         message.back() = ':';
-        throw SceneError(message + " " + what);
+        // Names and keys come from the file and may hold line breaks; the message stays one line.
+        throw SceneError(OnOneLine(ToValidUtf8(message + " " + what)));
     }
 };
 

@@ -17,6 +17,10 @@ bool IsValidUtf8(std::string_view text);
 /// where it enters.
 std::string ToValidUtf8(std::string_view text);
 
+/// `text` on one line: control characters (line breaks, tabs, other bytes below 0x20 and 0x7F) written as the
+/// escapes JSON uses (\n, \t, \u001b), so that a name or key from a file cannot break a message in two.
+std::string OnOneLine(std::string_view text);
+
 /// The longest start of `text` of at most `maxBytes` bytes that does not end inside a UTF-8 sequence. `text` is
 /// expected to be valid UTF-8; a cut never splits a character.
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);

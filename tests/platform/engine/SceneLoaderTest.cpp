@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "cycle"},
         RefusedCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key \"colour\""},
         RefusedCase{"NoObjects", R"({"things": []})", "unknown key"},
+        // Found by fuzzing: a key with a line break made the message two lines.
+        RefusedCase{"KeyWithALineBreak", R"({"objects": [{"name": "A\tB", "par\nt": 1}]})",
+                    "object \"A\\tB\": unknown key \"par\\nt\""},
         RefusedCase{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "expected [x, y, z]"},
         // Numbers beyond a field's range, and beyond what its type holds, are refused rather than made infinite
         // or wrapped.
