@@ -142,12 +142,22 @@ def ride(velmora, text, seconds, limit):
         return "nonsense", f"exit {run.returncode}"
     for line in out.splitlines():
         try:
-            json.loads(line, parse_constant=lambda name: (_ for _ in ()).throw(ValueError(name)))
+            value = json.loads(line, parse_constant=lambda name: (_ for _ in ()).throw(ValueError(name)))
         except ValueError as problem:
             return "nonsense", f"not JSON or not finite: {problem}: {line[:200]}"
-        lowered = line.lower()
-        if "nan" in lowered.replace("nanosec", "") and '"log"' not in line:
-            return "nonsense", f"NaN: {line[:200]}"
+        if "log" in value:
+            continue
+        # The JSON writer prints a NaN or an infinity as null: the ride's own numbers may never be null.
+        record = value.get("summary", value)
+        for key in ("t", "progress", "speed", "power", "grade", "distance", "averageSpeed", "topSpeed", "climbing",
+                    "time"):
+            if key in record and record[key] is None:
+                return "nonsense", f"{key} is not a number: {line[:200]}"
+        if any(coordinate is None for coordinate in record.get("position", [])):
+            return "nonsense", f"position is not a number: {line[:200]}"
+        for text in record.get("panels", {}).values():
+            if "nan" in text.lower() or "inf" in text.lower().replace("info", ""):
+                return "nonsense", f"panel text: {line[:200]}"
     return "rode", ""
 
 

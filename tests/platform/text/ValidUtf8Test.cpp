@@ -42,6 +42,10 @@ TEST(ValidUtf8, CutsLandBetweenCharacters) {
     EXPECT_EQ(CutUtf8(text, 100), text);
 }
 
+TEST(ValidUtf8, OnOneLineEscapesControlCharactersOnly) {
+    EXPECT_EQ(OnOneLine("a\nb\r\tc\x1b\x7f K\xC3\xB6ln"), "a\\nb\\r\\tc\\u001b\\u007f K\xC3\xB6ln");
+}
+
 TEST(SafeJson, DumpAndDescribeNeverThrowOnBytesThatAreNotUtf8) {
     nlohmann::json value = {{"title", "caf\xE9"}};
     EXPECT_THROW(value.dump(), nlohmann::json::type_error);
