@@ -69,6 +69,7 @@ void BestLapGhost::StartLap(double progress) {
     lapStartProgress_ = progress;
     lastLapTime_ = 0.0;
     lastLapDistance_ = 0.0;
+    ghostLapDistance_.reset();
     samples_.clear();
     samples_.push_back(0.0f);
 }
@@ -122,10 +123,13 @@ bool BestLapGhost::FinishWrites() {
     return !writeFailed_;
 }
 
-void BestLapGhost::PlaceGhost(double lapTime) {
+void BestLapGhost::PlaceGhost(double lapTime, double lapDistance) {
     const double distance = best_->DistanceAt(lapTime);
-    const double previous = ghostProgress_ ? *ghostProgress_ - lapStartProgress_ : distance;
-    ghostProgress_ = lapStartProgress_ + distance;
+    const double previous = ghostLapDistance_ ? *ghostLapDistance_ : distance;
+    ghostLapDistance_ = distance;
+    // Measured from where the rider is on the ring now, so that the place stays as fine as the tracker's own
+    // (the whole distance ridden grows past what a float resolves well; the tracker's progress does not).
+    ghostProgress_ = static_cast<double>(tracker->progressDistance()) + (distance - lapDistance);
     if (!ghost) return;
     if (!ghost->activeSelf()) ghost->SetActive(true);
     const RoutePoint point = circuit->GetRoutePoint(static_cast<float>(*ghostProgress_));
@@ -160,6 +164,7 @@ void BestLapGhost::OnLateUpdate() {
             // Set from outside: where the lap began is not known, so this one is not raced or stored.
             lapRunning_ = false;
             ghostProgress_.reset();
+            ghostLapDistance_.reset();
             gap_.reset();
             if (ghost) ghost->SetActive(false);
             if (gapLabel) gapLabel->SetText("");
@@ -171,7 +176,7 @@ void BestLapGhost::OnLateUpdate() {
     const double lapDistance = std::max(0.0, progress - lapStartProgress_);
     Sample(lapTime, lapDistance);
     if (!best_) return;
-    PlaceGhost(lapTime);
+    PlaceGhost(lapTime, lapDistance);
     gap_ = lapTime - best_->TimeAt(lapDistance);
     // The label once a second of ride time.
     const auto second = static_cast<long>(std::floor(rideClock_));

@@ -81,7 +81,7 @@ private:
     void StartLap(double progress);
     void FinishLap(double progress);
     void Sample(double lapTime, double lapDistance);
-    void PlaceGhost(double lapTime);
+    void PlaceGhost(double lapTime, double lapDistance);
     void CollectWrite(bool wait);
 
     std::string routeKey_;
@@ -104,6 +104,7 @@ private:
     long shownSecond_ = -1;
     std::optional<double> gap_;
     std::optional<double> ghostProgress_;
+    std::optional<double> ghostLapDistance_;
     std::future<std::string> write_;
     bool writeFailed_ = false;
 };

@@ -203,6 +203,31 @@ TEST(BestLapGhost, ACountSetFromOutsideStartsNoLap) {
     EXPECT_EQ(ride.ghost->storedLaps().size(), 1u) << "the lap of unknown start is not stored";
 }
 
+TEST(BestLapGhost, LapsAcrossTheTrackersWrapKeepTheirLengthAndTheGhostItsPlace) {
+    GhostRide ride;
+    // Far along, just short of the distance where the tracker takes whole laps out of its progress.
+    const double start = BigWaypointProgressTracker::WrapDistance - 600.0;
+    ride.Ride(1000.0, start / 1000.0);
+    // Riding at a rider's pace long enough for the tracker to close up from the fast approach.
+    ride.Ride(5.0, 5.0);
+    ride.CountLap();
+    ride.Ride(5.0, 250.0);
+    ASSERT_GT(ride.tracker->wrappedLaps(), 0) << "the lap crossed the wrap";
+    ride.CountLap();
+    ASSERT_EQ(ride.counter->cntLap, 2);
+    ride.Ride(4.0, 10.0);
+    ASSERT_TRUE(ride.ghost->FinishWrites());
+    ASSERT_EQ(ride.ghost->storedLaps().size(), 1u);
+    EXPECT_TRUE(ride.ghost->storedLaps()[0].complete);
+    EXPECT_NEAR(ride.ghost->storedLaps()[0].distance(), 1250.0, 0.5);
+    // Ten seconds into the next lap: 50 m from its start for the ghost, 40 for the rider.
+    ASSERT_TRUE(ride.ghost->ghostProgress());
+    EXPECT_NEAR(*ride.ghost->ghostProgress() - ride.tracker->progressDistance(), 10.0, 0.3);
+    const RoutePoint ahead = ride.circuit->GetRoutePoint(ride.tracker->progressDistance() + 10.0f);
+    EXPECT_LT((ride.bike->transform().position() - ahead.position).Magnitude(), 1.5f + 0.3f) << "beside the road there";
+    EXPECT_NEAR(*ride.ghost->gap(), 2.0, 0.06);
+}
+
 TEST(BestLapGhost, GapTextHasASignAndOneDecimal) {
     EXPECT_EQ(BestLapGhost::GapText(-4.24), "\u22124.2 s");
     EXPECT_EQ(BestLapGhost::GapText(3.06), "+3.1 s");
