@@ -17,6 +17,7 @@
 #include "platform/mpv/AudioOutput.h"
 #include "platform/osg/OsgSceneView.h"
 #include "platform/sdl/DesktopFace.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/text/SafeJson.h"
 #include "platform/text/ValidUtf8.h"
 #include "platform/vr/HeadlessVrRuntime.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr const char* RideScene = "Scenes/main_sceneWrk";
 constexpr const char* StartUpScene = "Scenes/TestScene";
+/// The settings key of the music's loudness, a text of percent ("80").
+constexpr const char* MusicVolumeKey = "MusicVolume";
 
 // What the engine can step and the clocks can show: a frame time that the power model integrates soundly
 // (1 s at most) and that a game time of this size still moves on by (a double resolves a microsecond there), and
@@ -189,6 +192,36 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
     command.add_flag("--xr", options.xr,
                      "Ride in the OpenXR headset or not at all (exit code 2 naming what is missing); without it the "
                      "ride picks the headset when there is one, else the window, else headless");
+    command.add_flag("--mute", options.mute, "Keep music, radio and sounds silent (they still play, unheard)");
+    command
+        .add_option("--music-volume", options.musicVolume,
+                    "Loudness of the music and the radio for this ride, percent 0..100 (default: the settings' "
+                    "\"MusicVolume\", else 100)")
+        ->check(CLI::Range(0, 100));
+    command.add_option("--settings-dir", options.settingsDir,
+                       "Folder of the settings file (default: the user's config folder)");
+}
+
+/// The settings' music volume into `volume` (0..1) when set; a message naming the file and key when it is not
+/// a whole number of percent 0..100.
+static std::optional<std::string> MusicVolumeFromSettings(const std::filesystem::path& directory, float& volume) {
+    std::string warning;
+    SettingsStore store(directory, [&warning](std::string_view line) { warning = std::string(line); });
+    std::optional<std::string> text = store.GetString(MusicVolumeKey);
+    if (!text) {
+        if (store.HasKey(MusicVolumeKey))
+            return store.FilePath().string() + ": \"" + MusicVolumeKey + "\" must be a text of percent 0..100";
+        return std::nullopt;
+    }
+    int percent = -1;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    auto [at, problem] = std::from_chars(begin, end, percent);
+    if (problem != std::errc() || at != end || percent < 0 || percent > 100)
+        return store.FilePath().string() + ": \"" + MusicVolumeKey +
+               "\" must be a whole number of percent 0..100, got \"" + ToValidUtf8(CutUtf8(*text, 40)) + "\"";
+    volume = static_cast<float>(percent) / 100.0f;
+    return std::nullopt;
 }
 
 RideSession::RideSession() = default;
@@ -319,6 +352,16 @@ bool RideSession::Start(const RideOptions& options) {
     }
     if (!windowed && !window.screenshotTimes.empty()) return refuse("--screenshot needs a window (a display)", 2);
     AudioOutput::SetHeadless((!windowed && !headset) || options.noAudio);
+    AudioOutput::SetMuted(options.mute);
+    float musicVolume = 1.0f;
+    if (options.musicVolume) {
+        musicVolume = static_cast<float>(*options.musicVolume) / 100.0f;
+    } else {
+        const std::filesystem::path folder = options.settingsDir.empty() ? SettingsStore::DefaultDirectory()
+                                                                         : std::filesystem::path(options.settingsDir);
+        if (auto problem = MusicVolumeFromSettings(folder, musicVolume)) return refuse(*problem, 2);
+    }
+    AudioOutput::SetMusicVolume(musicVolume);
 
     log_.AddSink(std::make_shared<CallbackLogSink>([this](std::string_view line) {
         if (json_)

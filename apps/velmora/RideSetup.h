@@ -48,6 +48,12 @@ struct RideOptions {
     float renderScale = 1.0f;
     /// Ride in the headset or not at all (exit code 2 when there is none).
     bool xr = false;
+    /// --mute: every player silent.
+    bool mute = false;
+    /// --music-volume, percent; else the settings' "MusicVolume", else 100.
+    std::optional<int> musicVolume;
+    /// --settings-dir: the folder of the settings file (default: the user's config folder).
+    std::string settingsDir;
     /// --duration was given (a window rides until it is closed otherwise).
     bool durationGiven = false;
     /// Ride files to write when the ride ends (--export, repeatable).

@@ -158,7 +158,10 @@ TEST(VelmoraCommand, BadArgumentsGiveOneMessageAndExitCodeTwo) {
                                   "ride --headless --render-scale 0.49",
                                   "ride --headless --render-scale 1.01",
                                   "ride --headless --render-scale nan",
-                                  "ride --headless --render-scale half"}) {
+                                  "ride --headless --render-scale half",
+                                  "ride --headless --music-volume 101",
+                                  "ride --headless --music-volume -1",
+                                  "ride --headless --music-volume loud"}) {
         ProgramRun run = Velmora(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_LE(run.lines().size(), 3u) << arguments << "\n" << run.out;
@@ -180,6 +183,50 @@ TEST(VelmoraCommand, WithoutAReachableDisplayTheRideGoesHeadlessUnlessPicturesWe
         EXPECT_NE(pictures.exitCode, 0) << environment << "\n" << pictures.out;
         EXPECT_EQ(pictures.out.find("summary:"), std::string::npos) << environment;
     }
+}
+
+// The settings' music volume is checked where it is read: a bad one refuses the ride, naming the file and key.
+TEST(VelmoraCommand, TheSettingsMusicVolumeIsCheckedAndMuteRidesAsUsual) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "velmora-volume-settings";
+    std::filesystem::create_directories(folder);
+    const std::string ride = "ride --headless --duration 2 --json --seed 1 --settings-dir " + folder.string();
+    struct Case {
+        const char* file;
+        int exitCode;
+    };
+    for (const Case& c : {Case{R"({"MusicVolume": "loud"})", 2}, Case{R"({"MusicVolume": "101"})", 2},
+                          Case{R"({"MusicVolume": "-5"})", 2}, Case{R"({"MusicVolume": 40})", 2},
+                          Case{R"({"MusicVolume": "40"})", 0}, Case{R"({"CountryCode": "DE"})", 0}}) {
+        std::ofstream(folder / "settings.json") << c.file;
+        ProgramRun run = Velmora(ride);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.file << "\n" << run.out;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.out.find((folder / "settings.json").string()), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("\"MusicVolume\""), std::string::npos) << run.out;
+            EXPECT_LE(run.lines().size(), 2u) << run.out;
+        }
+    }
+    // The command line wins over a bad setting; a muted ride rides as any other.
+    std::ofstream(folder / "settings.json") << R"({"MusicVolume": "loud"})";
+    ProgramRun muted = Velmora(ride + " --mute --music-volume 30");
+    EXPECT_EQ(muted.exitCode, 0) << muted.out;
+    EXPECT_NE(muted.out.find("\"summary\""), std::string::npos);
+}
+
+// libmpv is loaded only when a player needs it: without it the ride says so (once a player) and rides on in
+// silence.
+TEST(VelmoraCommand, WithoutLibmpvTheRideSaysSoAndRidesInSilence) {
+    ProgramRun run = velmora::test::RunProgram("VELMORA_LIBMPV=libmpv-not-here.so.9 " VELMORA_PROGRAM,
+                                               "ride --headless --duration 3 --json --seed 1");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    int messages = 0;
+    for (const std::string& line : run.lines())
+        if (line.find("libmpv is not installed or cannot be loaded") != std::string::npos) ++messages;
+    EXPECT_GE(messages, 1) << run.out;
+    EXPECT_LE(messages, 3) << run.out;  // the start-up chime, the music and the boat's sound
+    EXPECT_NE(run.out.find("\"summary\""), std::string::npos);
+    ProgramRun help = velmora::test::RunProgram("VELMORA_LIBMPV=libmpv-not-here.so.9 " VELMORA_PROGRAM, "--help");
+    EXPECT_EQ(help.exitCode, 0);
 }
 
 TEST(VelmoraCommand, HelpOnEveryCommand) {

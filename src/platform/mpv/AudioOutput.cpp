@@ -1,6 +1,8 @@
 #include "platform/mpv/AudioOutput.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,6 +12,8 @@ namespace {
 
 // 0 = not chosen (decided from the environment), 1 = headless, 2 = system output.
 std::atomic<int> chosen{0};
+std::atomic<bool> muted{false};
+std::atomic<float> musicVolume{1.0f};
 
 std::string_view Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -34,5 +38,15 @@ std::string AudioOutput::DriverName() {
     std::string_view configured = Environment("VELMORA_AUDIO");
     return std::string(configured);
 }
+
+void AudioOutput::SetMuted(bool value) { muted = value; }
+
+bool AudioOutput::Muted() { return muted.load(); }
+
+void AudioOutput::SetMusicVolume(float volume) {
+    musicVolume = std::clamp(std::isnan(volume) ? 1.0f : volume, 0.0f, 1.0f);
+}
+
+float AudioOutput::MusicVolume() { return musicVolume.load(); }
 
 }  // namespace velmora

@@ -18,6 +18,14 @@ public:
     /// The value for mpv's `ao` option: "null" when headless, else VELMORA_AUDIO when set, else "" (mpv's
     /// own choice).
     static std::string DriverName();
+
+    /// Silences every player made from now on (mpv's `mute`); they play on as usual, unheard.
+    static void SetMuted(bool muted);
+    static bool Muted();
+    /// Loudness of the music and the radio, 0 (silent) to 1 (as recorded), for players made from now on;
+    /// a player's own volume is scaled by it. Clamped to 0..1; default 1.
+    static void SetMusicVolume(float volume);
+    static float MusicVolume();
 };
 
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/mpv/AudioOutput.h"
@@ -32,6 +34,16 @@ MpvEvent::EndReason ToEndReason(mpv_end_file_reason reason) {
             return MpvEvent::EndReason::Redirect;
     }
     return MpvEvent::EndReason::None;
+}
+
+// The mpv log lines handed on so far in the process (the first few hundred; later new ones are dropped, so
+// the memory stays bounded).
+bool FirstTimeLogged(const std::string& line) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> seen;
+    constexpr std::size_t MaxRemembered = 256;
+    std::lock_guard lock(mutex);
+    return seen.size() < MaxRemembered && seen.insert(line).second;
 }
 
 // Called by mpv on one of its own threads whenever its event queue gains something; only a flag is set.
@@ -73,6 +85,7 @@ std::unique_ptr<MpvHandle> MpvHandle::Create(std::string& error) {
     };
     std::string driver = AudioOutput::DriverName();
     if (!driver.empty()) options.emplace_back("ao", driver);
+    if (AudioOutput::Muted()) options.emplace_back("mute", "yes");
     for (const auto& [name, value] : options) {
         int status = mpv->set_option_string(raw, name, value.c_str());
         // Options a build of mpv does not know (osc without Lua) are harmless; everything else must hold.
@@ -203,7 +216,10 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                 if (const auto* end = static_cast<mpv_event_end_file*>(event->data)) {
                     copy.entryId = end->playlist_entry_id;
                     copy.endReason = ToEndReason(end->reason);
-                    if (end->reason == MPV_END_FILE_REASON_ERROR) copy.error = mpv->error_string(end->error);
+                    if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                        copy.error = mpv->error_string(end->error);
+                        copy.audioOutputFailed = end->error == MPV_ERROR_AO_INIT_FAILED;
+                    }
                 }
                 break;
             }
@@ -234,6 +250,7 @@ void MpvHandle::Poll(const std::function<void(const MpvEvent&)>& handler) {
                     while (!copy.text.empty() && (copy.text.back() == '\n' || copy.text.back() == '\r'))
                         copy.text.pop_back();
                 }
+                if (!FirstTimeLogged(copy.name + ": " + copy.text)) continue;
                 break;
             }
             case MPV_EVENT_SHUTDOWN:

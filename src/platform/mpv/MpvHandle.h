@@ -25,6 +25,8 @@ struct MpvEvent {
     EndReason endReason = EndReason::None;
     /// mpv's text for the failure of an EndFile with reason Error; empty otherwise.
     std::string error;
+    /// EndFile with reason Error because no audio output could be opened (no sound device).
+    bool audioOutputFailed = false;
     /// PropertyChange: the observed property's name. LogMessage: the part of mpv that wrote it.
     std::string name;
     /// LogMessage: the line, without its line break, and mpv's level ("fatal", "error", "warn").

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/mpv/AudioOutput.h"
 #include "platform/mpv/LocalMedia.h"
 
 namespace velmora {
@@ -45,8 +46,9 @@ void MusicPlayer::SetVolume(float value) {
 }
 
 void MusicPlayer::ApplyVolume() {
-    // mpv's volume is a percentage.
-    if (mpv_) mpv_->SetDouble("volume", static_cast<double>(std::clamp(volume, 0.0f, 1.0f)) * 100.0);
+    // mpv's volume is a percentage; the program's music volume scales the scene's.
+    const float loudness = std::clamp(volume, 0.0f, 1.0f) * AudioOutput::MusicVolume();
+    if (mpv_) mpv_->SetDouble("volume", static_cast<double>(loudness) * 100.0);
 }
 
 void MusicPlayer::Play() {
@@ -139,6 +141,19 @@ void MusicPlayer::HandleEvent(const MpvEvent& event) {
             if (event.entryId >= firstEntryId_) started_ = true;
             break;
         case MpvEvent::Kind::EndFile:
+            if (event.entryId >= firstEntryId_ && event.audioOutputFailed && !silentOutput_ &&
+                state_ != State::Stopped) {
+                // No sound device: the list plays on through mpv's null output, so the ride keeps its music
+                // and its panel, unheard.
+                silentOutput_ = true;
+                LogLine("music: no audio device could be opened; the music plays on silently");
+                mpv_->SetProperty("ao", "null");
+                const bool paused = state_ == State::Paused;
+                state_ = State::Stopped;
+                Play();
+                if (paused) TogglePause();
+                break;
+            }
             if (event.entryId >= firstEntryId_ && event.endReason == MpvEvent::EndReason::Error) {
                 std::size_t index = static_cast<std::size_t>(event.entryId - firstEntryId_);
                 std::string name = index < loadedNames_.size() ? loadedNames_[index] : std::string("a track");

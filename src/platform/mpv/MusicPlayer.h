@@ -39,6 +39,9 @@ public:
     /// The title tag of the current track, else its file name without the folder; empty when stopped.
     std::string CurrentRecordName() const;
 
+    /// The mpv player, null until first used (or when mpv cannot be set up).
+    const MpvHandle* mpvPlayer() const { return mpv_.get(); }
+
     void OnUpdate() override;
     void OnDestroy() override;
 
@@ -59,6 +62,8 @@ private:
     bool started_ = false;
     /// The resource name of each loaded entry, by position in the list (for the file-name fallback).
     std::vector<std::string> loadedNames_;
+    /// The system's audio output failed and the player switched to mpv's null output.
+    bool silentOutput_ = false;
 };
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/mpv/AudioOutput.h"
 
 namespace velmora {
 
@@ -50,6 +51,7 @@ bool RadioPlayer::Ensure() {
     // The stream's state and name, kept up to date by mpv's change events.
     mpv_->ObserveFlag(IdleProperty);
     mpv_->ObserveString(StationProperty);
+    mpv_->SetDouble("volume", static_cast<double>(AudioOutput::MusicVolume()) * 100.0);
     return true;
 }
 

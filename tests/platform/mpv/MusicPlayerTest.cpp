@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AudioTestSupport.h"
 #include "platform/mpv/AudioOutput.h"
 #include "platform/mpv/MusicPlayer.h"
@@ -14,6 +16,10 @@ using test::PumpUntil;
 class MusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { AudioOutput::SetHeadless(true); }
+    void TearDown() override {
+        AudioOutput::SetMuted(false);
+        AudioOutput::SetMusicVolume(1.0f);
+    }
 
     /// A player on a fresh scene, with the scene not yet started.
     MusicPlayer& MakePlayer(std::vector<std::string> tracks, bool loop = true) {
@@ -26,6 +32,49 @@ protected:
 
     EngineFixture fixture;
 };
+
+// The loudness mpv plays at is the scene's volume scaled by the program's music volume; a mute reaches mpv.
+TEST_F(MusicPlayerTest, VolumeIsTheScenesTimesTheProgramsAndMuteSilencesThePlayer) {
+    AudioOutput::SetMusicVolume(0.5f);
+    MusicPlayer& player = MakePlayer({"audio/music/track1.ogg"});
+    player.volume = 0.8f;
+    fixture.Frame();
+    player.Play();
+    ASSERT_NE(player.mpvPlayer(), nullptr);
+    auto loudness = [&] { return std::stod(player.mpvPlayer()->GetString("volume").value_or("-1")); };
+    EXPECT_NEAR(loudness(), 40.0, 1e-6);
+    player.SetVolume(0.25f);
+    EXPECT_NEAR(loudness(), 12.5, 1e-6);
+    EXPECT_EQ(player.mpvPlayer()->GetFlag("mute"), false);
+
+    AudioOutput::SetMuted(true);
+    MusicPlayer& muted = MakePlayer({"audio/music/track1.ogg"});
+    fixture.Frame();
+    muted.Play();
+    ASSERT_NE(muted.mpvPlayer(), nullptr);
+    EXPECT_EQ(muted.mpvPlayer()->GetFlag("mute"), true);
+    // Muted music still plays, unheard: the ride's state and panels do not change.
+    EXPECT_TRUE(PumpUntil(fixture, [&] { return muted.IsPlaying(); }));
+}
+
+// The system's own output on a machine without a sound device (as the test machines are): the sound libraries
+// under mpv print nothing of their own, and the music plays on through the null output, with its title.
+TEST_F(MusicPlayerTest, WithoutASoundDeviceTheLibrariesStayQuietAndTheMusicPlaysOnSilently) {
+    AudioOutput::SetHeadless(false);
+    setenv("VELMORA_AUDIO", "alsa", 1);
+    testing::internal::CaptureStderr();
+    MusicPlayer& player = MakePlayer({"audio/music/track1.ogg", "audio/music/track2.ogg"});
+    fixture.Frame();
+    player.Play();
+    const bool playing = PumpUntil(fixture, [&] { return player.IsPlaying(); });
+    PumpFor(fixture, 0.3);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    unsetenv("VELMORA_AUDIO");
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(player.CurrentRecordName(), "Morning Ride");
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_LE(printed.size(), 0u) << printed;
+}
 
 TEST_F(MusicPlayerTest, PlayPauseResumeAndStopAnswerAtOnce) {
     MusicPlayer& player = MakePlayer({"audio/music/track1.ogg", "audio/music/track2.ogg"});
