@@ -1,12 +1,17 @@
-// Cost of route queries: GetRoutePoint against a plain scan from entry 0 over the same table, on rings
-// of 10, 1,000 and 15,000 waypoints at random distances; and one frame of the progress tracker.
+// Cost of route queries: GetRoutePoint against a plain scan from entry 0 over the same table (the same
+// wrap and the same curve), on rings of 10, 1,000, 15,000 and 100,000 waypoints at random distances; their
+// ratio (target: at least 100 at 15,000 waypoints) and the growth of the query from 1,000 waypoints (target:
+// flat); and one frame of the progress tracker.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "platform/math/Mathf.h"
 #include "route/BigWaypointCircuit.h"
 #include "route/BigWaypointProgressTracker.h"
 #include "support/EngineFixture.h"
@@ -76,7 +81,7 @@ void BM_GetRoutePoint(benchmark::State& state) {
         benchmark::DoNotOptimize(ring.circuit->GetRoutePoint(ring.queries[k++ & 4095]));
     }
 }
-BENCHMARK(BM_GetRoutePoint)->Arg(10)->Arg(1000)->Arg(15000);
+BENCHMARK(BM_GetRoutePoint)->Arg(10)->Arg(1000)->Arg(15000)->Arg(100000);
 
 void BM_PlainScanReference(benchmark::State& state) {
     Ring& ring = RingOf(static_cast<int>(state.range(0)));
@@ -86,6 +91,39 @@ void BM_PlainScanReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainScanReference)->Arg(10)->Arg(1000)->Arg(15000);
+
+// Nanoseconds a query, over the same random distances.
+template <class Query>
+double NanosecondsPerQuery(Ring& ring, Query query, int rounds) {
+    auto begin = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round)
+        for (float d : ring.queries) benchmark::DoNotOptimize(query(d));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return seconds * 1e9 / (static_cast<double>(rounds) * static_cast<double>(ring.queries.size()));
+}
+
+// The indexed query against the plain scan at the ring's size, and against itself at 1,000 waypoints.
+void BM_RouteQueryRatio(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Ring& ring = RingOf(count);
+    Ring& small = RingOf(1000);
+    for (auto _ : state) {
+        const double indexed = NanosecondsPerQuery(
+            ring, [&](float d) { return ring.circuit->GetRoutePoint(d); }, 50);
+        const double atThousand = NanosecondsPerQuery(
+            small, [&](float d) { return small.circuit->GetRoutePoint(d); }, 50);
+        state.counters["indexed_ns"] = indexed;
+        state.counters["growth_from_1000"] = indexed / atThousand;
+        if (count <= 15000) {
+            const double scan = NanosecondsPerQuery(
+                ring, [&](float d) { return ring.ScanRoutePoint(d); }, 1);
+            state.counters["scan_ns"] = scan;
+            state.counters["scan_over_indexed"] = scan / indexed;
+            if (count == 15000) state.counters["ratio_to_target"] = scan / indexed / 100.0;
+        }
+    }
+}
+BENCHMARK(BM_RouteQueryRatio)->Arg(1000)->Arg(15000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TrackerFrame(benchmark::State& state) {
     Ring& ring = RingOf(1000);

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libcli11-dev
   libbullet-dev
-  libmpv-dev
+  libmpv-dev libvorbis-dev
   libcurl4-openssl-dev
   libpugixml-dev libgeographiclib-dev
   zlib1g-dev

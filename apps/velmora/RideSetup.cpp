@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -352,6 +353,11 @@ bool RideSession::Start(const RideOptions& options) {
     }
     if (!windowed && !window.screenshotTimes.empty()) return refuse("--screenshot needs a window (a display)", 2);
     AudioOutput::SetHeadless((!windowed && !headset) || options.noAudio);
+    // A headless ride runs far faster than real time: its players keep their state without libmpv, unless
+    // VELMORA_AUDIO asks for an output (then libmpv plays, through that output).
+    const char* chosenOutput = std::getenv("VELMORA_AUDIO");
+    const bool outputChosen = chosenOutput && *chosenOutput;
+    AudioOutput::SetSilent(!windowed && !headset && !outputChosen);
     AudioOutput::SetMuted(options.mute);
     float musicVolume = 1.0f;
     if (options.musicVolume) {
@@ -417,6 +423,7 @@ bool RideSession::Start(const RideOptions& options) {
             desktop_.reset();
             std::cerr << "velmora: " << error.what() << "; riding headless\n";
             AudioOutput::SetHeadless(true);
+            AudioOutput::SetSilent(!outputChosen);
         }
     }
     if (!loop_) {

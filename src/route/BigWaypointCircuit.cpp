@@ -133,7 +133,7 @@ int BigWaypointCircuit::FindSegment(float d) const {
     return point;
 }
 
-Vector3 BigWaypointCircuit::CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i) {
+inline Vector3 BigWaypointCircuit::CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i) {
     Vector3 a = 2.0f * p1;
     Vector3 b = ((-p0) + p2) * i;
     Vector3 c = a + b;
@@ -152,13 +152,16 @@ Vector3 BigWaypointCircuit::GetRoutePosition(float dist) {
     if (std::isnan(d)) d = 0.0f;
 
     const int point = FindSegment(d);
+    // 0 <= point <= n, so each wrap below is a single step (the same numbers as the remainders, without a
+    // division each).
+    const int n = numPoints_;
     p2n_ = point;
-    p1n_ = (point - 1 + numPoints_) % numPoints_;
+    p1n_ = point == 0 ? n - 1 : point - 1;
     i_ = Mathf::InverseLerp(distances_[static_cast<std::size_t>(p1n_)], distances_[static_cast<std::size_t>(p2n_)], d);
     if (smoothRoute) {
-        p3n_ = (point + 1) % numPoints_;
-        p0n_ = (point - 2 + numPoints_) % numPoints_;
-        p2n_ = p2n_ % numPoints_;
+        p3n_ = point + 1 >= n ? point + 1 - n : point + 1;
+        p0n_ = point >= 2 ? point - 2 : point - 2 + n;
+        p2n_ = point == n ? 0 : point;
         P0_ = points_[static_cast<std::size_t>(p0n_)];
         P1_ = points_[static_cast<std::size_t>(p1n_)];
         P2_ = points_[static_cast<std::size_t>(p2n_)];

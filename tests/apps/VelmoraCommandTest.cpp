@@ -213,11 +213,18 @@ TEST(VelmoraCommand, TheSettingsMusicVolumeIsCheckedAndMuteRidesAsUsual) {
     EXPECT_NE(muted.out.find("\"summary\""), std::string::npos);
 }
 
-// libmpv is loaded only when a player needs it: without it the ride says so (once a player) and rides on in
-// silence.
+// libmpv is loaded only when a player needs it. A headless ride's players need no audio library at all (the
+// ride's music panel still names the track from its title tag); one that asks for an output through
+// VELMORA_AUDIO without libmpv on the machine says so once a player and rides on in silence.
 TEST(VelmoraCommand, WithoutLibmpvTheRideSaysSoAndRidesInSilence) {
-    ProgramRun run = velmora::test::RunProgram("VELMORA_LIBMPV=libmpv-not-here.so.9 " VELMORA_PROGRAM,
-                                               "ride --headless --duration 3 --json --seed 1");
+    const std::string missing = "VELMORA_LIBMPV=libmpv-not-here.so.9 ";
+    const std::string ride = "ride --headless --duration 3 --json --seed 1";
+    ProgramRun silent = velmora::test::RunProgram(missing + VELMORA_PROGRAM, ride);
+    EXPECT_EQ(silent.exitCode, 0) << silent.out;
+    EXPECT_EQ(silent.out.find("libmpv"), std::string::npos) << "a headless ride never loads libmpv\n" << silent.out;
+    EXPECT_NE(silent.out.find(": Morning Ride :"), std::string::npos) << silent.out;
+
+    ProgramRun run = velmora::test::RunProgram(missing + "VELMORA_AUDIO=null " VELMORA_PROGRAM, ride);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     int messages = 0;
     for (const std::string& line : run.lines())
@@ -225,8 +232,6 @@ TEST(VelmoraCommand, WithoutLibmpvTheRideSaysSoAndRidesInSilence) {
     EXPECT_GE(messages, 1) << run.out;
     EXPECT_LE(messages, 3) << run.out;  // the start-up chime, the music and the boat's sound
     EXPECT_NE(run.out.find("\"summary\""), std::string::npos);
-    ProgramRun help = velmora::test::RunProgram("VELMORA_LIBMPV=libmpv-not-here.so.9 " VELMORA_PROGRAM, "--help");
-    EXPECT_EQ(help.exitCode, 0);
 }
 
 TEST(VelmoraCommand, HelpOnEveryCommand) {

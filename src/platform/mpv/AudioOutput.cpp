@@ -13,6 +13,7 @@ namespace {
 // 0 = not chosen (decided from the environment), 1 = headless, 2 = system output.
 std::atomic<int> chosen{0};
 std::atomic<bool> muted{false};
+std::atomic<bool> silent{false};
 std::atomic<float> musicVolume{1.0f};
 
 std::string_view Environment(const char* name) {
@@ -38,6 +39,10 @@ std::string AudioOutput::DriverName() {
     std::string_view configured = Environment("VELMORA_AUDIO");
     return std::string(configured);
 }
+
+void AudioOutput::SetSilent(bool value) { silent = value; }
+
+bool AudioOutput::IsSilent() { return silent.load(); }
 
 void AudioOutput::SetMuted(bool value) { muted = value; }
 

@@ -19,6 +19,13 @@ public:
     /// own choice).
     static std::string DriverName();
 
+    /// Silent players (true): no audio library at all, not even libmpv's null output. The players keep their
+    /// state (playing, paused, stopped, the current track and its title tag) and do nothing each frame; a
+    /// stream is never opened and a clip ends at once. For rides that run faster than real time, where
+    /// decoding in real time means nothing. Default false.
+    static void SetSilent(bool silent);
+    static bool IsSilent();
+
     /// Silences every player made from now on (mpv's `mute`); they play on as usual, unheard.
     static void SetMuted(bool muted);
     static bool Muted();

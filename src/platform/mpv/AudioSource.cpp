@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/mpv/AudioOutput.h"
 #include "platform/mpv/LocalMedia.h"
 
 namespace velmora {
@@ -24,6 +25,8 @@ void AudioSource::Play() {
         LogLine("audio: cannot play clip \"" + clip + "\": not a file in the resources");
         return;
     }
+    // A silent source plays nothing: the clip is over as soon as it starts.
+    if (AudioOutput::IsSilent() && !mpv_) return;
     if (!Ensure()) return;
     // mpv's volume is a percentage.
     mpv_->SetDouble("volume", static_cast<double>(std::clamp(volume, 0.0f, 1.0f)) * 100.0);

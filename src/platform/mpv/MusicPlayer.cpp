@@ -7,6 +7,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/mpv/AudioOutput.h"
 #include "platform/mpv/LocalMedia.h"
+#include "platform/mpv/TrackTitle.h"
 
 namespace velmora {
 
@@ -27,6 +28,7 @@ constexpr const char* PositionProperty = "playlist-pos";
 
 bool MusicPlayer::Ensure() {
     if (mpv_) return true;
+    if (AudioOutput::IsSilent()) return false;
     if (!MpvHandle::EnsureCreated(mpv_, mpvFailed_, [this](const std::string& error) {
             LogLine("music: cannot start the player: " + error + "; the music stays silent");
         }))
@@ -53,9 +55,10 @@ void MusicPlayer::ApplyVolume() {
 
 void MusicPlayer::Play() {
     if (state_ == State::Playing) return;
-    if (!Ensure()) return;
+    const bool silent = AudioOutput::IsSilent() && !mpv_;
+    if (!silent && !Ensure()) return;
     if (state_ == State::Paused) {
-        mpv_->SetFlag("pause", false);
+        if (mpv_) mpv_->SetFlag("pause", false);
         state_ = State::Playing;
         return;
     }
@@ -75,6 +78,14 @@ void MusicPlayer::Play() {
         LogLine("music: nothing to play");
         return;
     }
+    if (silent) {
+        // Nothing is played: the list's first track is the current one, named by its title tag.
+        silentTitle_ = TrackTitle(files.front());
+        started_ = true;
+        loadedNames_ = std::move(names);
+        state_ = State::Playing;
+        return;
+    }
 
     mpv_->SetProperty("loop-playlist", loop ? "inf" : "no");
     mpv_->SetFlag("pause", false);
@@ -91,9 +102,9 @@ void MusicPlayer::Play() {
 }
 
 void MusicPlayer::TogglePause() {
-    if (state_ == State::Stopped || !mpv_) return;
+    if (state_ == State::Stopped) return;
     bool pause = state_ == State::Playing;
-    mpv_->SetFlag("pause", pause);
+    if (mpv_) mpv_->SetFlag("pause", pause);
     state_ = pause ? State::Paused : State::Playing;
 }
 
@@ -104,7 +115,8 @@ void MusicPlayer::Stop() {
 }
 
 bool MusicPlayer::IsPlaying() const {
-    if (state_ != State::Playing || !mpv_) return false;
+    if (state_ != State::Playing) return false;
+    if (!mpv_) return started_;  // a silent player plays what it was asked to
     // Loaded and not idle: mpv leaves idle once the first track is opened.
     std::optional<bool> idle = mpv_->ObservedFlag(IdleProperty);
     return idle.has_value() && !*idle;
@@ -113,7 +125,11 @@ bool MusicPlayer::IsPlaying() const {
 bool MusicPlayer::IsPaused() const { return state_ == State::Paused; }
 
 std::string MusicPlayer::CurrentRecordName() const {
-    if (state_ == State::Stopped || !mpv_) return {};
+    if (state_ == State::Stopped) return {};
+    if (!mpv_) {
+        if (!silentTitle_.empty()) return silentTitle_;
+        return loadedNames_.empty() ? std::string() : FileNameOf(loadedNames_.front());
+    }
     if (auto title = mpv_->ObservedString(TitleProperty); title && !title->empty()) return *title;
     if (auto file = mpv_->ObservedString(FileNameProperty); file && !file->empty()) return *file;
     // Still opening the track: name it from the list we loaded.

@@ -64,6 +64,8 @@ private:
     std::vector<std::string> loadedNames_;
     /// The system's audio output failed and the player switched to mpv's null output.
     bool silentOutput_ = false;
+    /// Silent players (AudioOutput::IsSilent): the title tag of the current track.
+    std::string silentTitle_;
 };
 
 }  // namespace velmora

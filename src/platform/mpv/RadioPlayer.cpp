@@ -99,6 +99,8 @@ void RadioPlayer::Connect() {
         wantPlaying_ = false;
         return;
     }
+    // A silent player stays active (as asked) without opening the stream.
+    if (AudioOutput::IsSilent() && !mpv_) return;
     if (!Ensure()) {
         wantPlaying_ = false;
         return;

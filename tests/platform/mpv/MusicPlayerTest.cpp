@@ -17,6 +17,7 @@ class MusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { AudioOutput::SetHeadless(true); }
     void TearDown() override {
+        AudioOutput::SetSilent(false);
         AudioOutput::SetMuted(false);
         AudioOutput::SetMusicVolume(1.0f);
     }
@@ -74,6 +75,36 @@ TEST_F(MusicPlayerTest, WithoutASoundDeviceTheLibrariesStayQuietAndTheMusicPlays
     EXPECT_EQ(player.CurrentRecordName(), "Morning Ride");
     EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
     EXPECT_LE(printed.size(), 0u) << printed;
+}
+
+// Without any audio library the player keeps its state at once and names the track by its title tag; it
+// never makes an mpv player.
+TEST_F(MusicPlayerTest, ASilentPlayerKeepsItsStateWithoutLibmpv) {
+    AudioOutput::SetSilent(true);
+    MusicPlayer& player = MakePlayer({"audio/nothing-here.ogg", "audio/music/track1.ogg", "audio/music/track2.ogg"});
+    fixture.Frame();
+    EXPECT_EQ(player.CurrentRecordName(), "");
+    player.Play();
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(player.CurrentRecordName(), "Morning Ride");
+    EXPECT_TRUE(fixture.LogContains("skipping track \"audio/nothing-here.ogg\""));
+    player.TogglePause();
+    EXPECT_TRUE(player.IsPaused());
+    EXPECT_FALSE(player.IsPlaying());
+    fixture.Frames(10);
+    EXPECT_TRUE(player.IsPaused());
+    player.Play();  // resumes
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.CurrentRecordName(), "");
+    EXPECT_EQ(player.mpvPlayer(), nullptr);
+
+    // A track without a title tag is named by its file.
+    MusicPlayer& untitled = MakePlayer({"audio/test/untagged_tone.ogg"});
+    fixture.Frame();
+    untitled.Play();
+    EXPECT_EQ(untitled.CurrentRecordName(), "untagged_tone.ogg");
 }
 
 TEST_F(MusicPlayerTest, PlayPauseResumeAndStopAnswerAtOnce) {

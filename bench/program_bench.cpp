@@ -1,0 +1,103 @@
+// The program as a user runs it: the built velmora started as a process, its wall time from start to exit
+// and its peak resident memory (the child's maximum resident set, from wait4). Each figure is reported with
+// its ratio to the target (at least 1 when met):
+// - `velmora --help` under 30 ms; `velmora ride --headless --duration 1` under 100 ms;
+// - a one-hour headless ride (the built-in scene with music, boat and radio check) under 0.36 s and under
+//   64 MB at its peak, and a ten-hour ride whose peak is no more than 1 MB above the one-hour ride's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    double seconds = 0.0;
+    double peakMegabytes = 0.0;
+};
+
+/// Starts VELMORA_PROGRAM with `arguments`, standard output and error to /dev/null, and waits for it.
+ProcessRun Run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {VELMORA_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
+    auto begin = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    posix_spawn_file_actions_destroy(&actions);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return run;
+}
+
+void Report(benchmark::State& state, const ProcessRun& run, double targetSeconds) {
+    if (run.exitCode != 0) state.SkipWithError("the program failed");
+    state.SetIterationTime(run.seconds);
+    state.counters["wall_ms"] = run.seconds * 1000.0;
+    state.counters["peak_MB"] = run.peakMegabytes;
+    state.counters["time_ratio_to_target"] = targetSeconds / run.seconds;
+}
+
+void BM_ProgramHelp(benchmark::State& state) {
+    for (auto _ : state) Report(state, Run({"--help"}), 0.030);
+}
+BENCHMARK(BM_ProgramHelp)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProgramRideOneSecond(benchmark::State& state) {
+    for (auto _ : state) Report(state, Run({"ride", "--headless", "--duration", "1"}), 0.100);
+}
+BENCHMARK(BM_ProgramRideOneSecond)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProgramRideOneHour(benchmark::State& state) {
+    for (auto _ : state) {
+        ProcessRun run = Run({"ride", "--headless", "--duration", "3600"});
+        Report(state, run, 0.36);
+        state.counters["memory_ratio_to_target"] = 64.0 / run.peakMegabytes;
+    }
+}
+BENCHMARK(BM_ProgramRideOneHour)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Memory stays flat: the ten-hour ride's peak beside the one-hour ride's.
+void BM_ProgramRideTenHoursMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        ProcessRun hour = Run({"ride", "--headless", "--duration", "3600"});
+        ProcessRun tenHours = Run({"ride", "--headless", "--duration", "36000"});
+        if (hour.exitCode != 0 || tenHours.exitCode != 0) state.SkipWithError("the program failed");
+        state.SetIterationTime(tenHours.seconds);
+        const double growth = tenHours.peakMegabytes - hour.peakMegabytes;
+        state.counters["peak_1h_MB"] = hour.peakMegabytes;
+        state.counters["peak_10h_MB"] = tenHours.peakMegabytes;
+        state.counters["growth_MB"] = growth;
+        // At least 1 when the growth stays within 1 MB.
+        state.counters["growth_ratio_to_target"] = 1.0 / std::max(growth, 1e-3);
+        state.counters["times_real_time_10h"] = 36000.0 / tenHours.seconds;
+    }
+}
+BENCHMARK(BM_ProgramRideTenHoursMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
