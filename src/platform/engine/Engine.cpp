@@ -70,8 +70,8 @@ void Engine::RunFrame(double deltaSeconds) {
         time_.inFixedStep_ = true;
         if (scene) {
             // The lists stay valid through the walk, also when a handler adds or removes components.
-            const auto lists = scene->componentLists();
-            for (Component* component : lists->fixedUpdate)
+            const auto& lists = scene->componentLists();
+            for (Component* component : lists.fixedUpdate)
                 if (component->started_ && component->isActiveAndEnabled())
                     Guarded(*component, "fixed step", [&] { component->OnFixedUpdate(); });
         }
@@ -83,8 +83,8 @@ void Engine::RunFrame(double deltaSeconds) {
 
     // 3. Every-frame handlers.
     if (scene) {
-        const auto lists = scene->componentLists();
-        for (Component* component : lists->update)
+        const auto& lists = scene->componentLists();
+        for (Component* component : lists.update)
             if (component->started_ && component->isActiveAndEnabled())
                 Guarded(*component, "frame", [&] { component->OnUpdate(); });
     }
@@ -96,8 +96,8 @@ void Engine::RunFrame(double deltaSeconds) {
     // 5. After all per-frame work.
     scene = scenes_.activeScene();
     if (scene) {
-        const auto lists = scene->componentLists();
-        for (Component* component : lists->lateUpdate)
+        const auto& lists = scene->componentLists();
+        for (Component* component : lists.lateUpdate)
             if (component->started_ && component->isActiveAndEnabled())
                 Guarded(*component, "late frame", [&] { component->OnLateUpdate(); });
     }
@@ -107,8 +107,8 @@ void Engine::RunFrame(double deltaSeconds) {
         int events = gui_->BeginFrame();
         for (int event = 0; event < events; ++event) {
             gui_->BeginEvent(event);
-            const auto lists = scene->componentLists();
-            for (Component* component : lists->gui)
+            const auto& lists = scene->componentLists();
+            for (Component* component : lists.gui)
                 if (component->started_ && component->isActiveAndEnabled())
                     Guarded(*component, "GUI", [&] { component->OnGui(); });
         }
@@ -116,7 +116,10 @@ void Engine::RunFrame(double deltaSeconds) {
     }
 
     for (auto& service : services_) service->AfterFrame(*this);
-    if (scene) scene->DestroyPending();
+    if (scene) {
+        scene->DestroyPending();
+        scene->ReleaseRetiredLists();
+    }
     ++time_.frameCount_;
 }
 
@@ -141,8 +144,8 @@ void Engine::CreateAndStart(Scene& scene) {
             Guarded(*component, "creation", [&] { component->OnCreate(); });
         }
     }
-    const auto lists = scene.componentLists();
-    for (Component* component : lists->all) {
+    const auto& lists = scene.componentLists();
+    for (Component* component : lists.all) {
         if (component->created_ && !component->started_ && component->isActiveAndEnabled()) {
             component->started_ = true;
             Guarded(*component, "start", [&] { component->OnStart(); });
@@ -155,8 +158,8 @@ void Engine::SetPaused(bool paused) {
     for (auto& service : services_) service->OnPause(*this, paused);
     Scene* scene = scenes_.activeScene();
     if (!scene) return;
-    const auto lists = scene->componentLists();
-    for (Component* component : lists->all)
+    const auto& lists = scene->componentLists();
+    for (Component* component : lists.all)
         if (component->created_ && component->isActiveAndEnabled())
             Guarded(*component, "pause", [&] { component->OnPause(paused); });
 }
@@ -199,8 +202,8 @@ void Engine::RunDelayedCalls() {
 void Engine::DrawGizmos(GizmoSink& sink, const GameObject* selected) {
     Scene* scene = scenes_.activeScene();
     if (!scene) return;
-    const auto lists = scene->componentLists();
-    for (Component* component : lists->all)
+    const auto& lists = scene->componentLists();
+    for (Component* component : lists.all)
         if (component->isActiveAndEnabled())
             Guarded(*component, "gizmos", [&] { component->OnDrawGizmos(sink, selected == &component->gameObject()); });
 }

@@ -41,9 +41,9 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
 
 void Scene::Destroy(GameObject& object) { pendingDestroy_.push_back(&object); }
 
-std::shared_ptr<const Scene::ComponentLists> Scene::componentLists() {
+const Scene::ComponentLists& Scene::componentLists() {
     if (componentsDirty_ || !lists_) {
-        auto lists = std::make_shared<ComponentLists>();
+        auto lists = std::make_unique<ComponentLists>();
         for (const auto& object : objects_) {
             for (const auto& owned : object->components()) {
                 Component* component = owned.get();
@@ -57,10 +57,11 @@ std::shared_ptr<const Scene::ComponentLists> Scene::componentLists() {
                 if (handlers & ComponentType::GuiHandler) lists->gui.push_back(component);
             }
         }
+        if (lists_) retiredLists_.push_back(std::move(lists_));
         lists_ = std::move(lists);
         componentsDirty_ = false;
     }
-    return lists_;
+    return *lists_;
 }
 
 void Scene::DestroyPending() {
@@ -91,6 +92,7 @@ void Scene::DestroyAll() {
     }
     objects_.clear();
     lists_.reset();
+    retiredLists_.clear();
     componentsDirty_ = true;
 }
 

@@ -65,11 +65,14 @@ public:
         std::vector<Component*> lateUpdate;
         std::vector<Component*> gui;
     };
-    /// The lists, rebuilt only after a component or object was added or removed. A caller that walks a list
-    /// keeps the returned pointer: a change during the walk builds new lists and leaves these intact.
-    std::shared_ptr<const ComponentLists> componentLists();
+    /// The lists, rebuilt only after a component or object was added or removed. A change while a caller walks
+    /// them builds new lists and keeps these until the end of the frame (ReleaseRetiredLists), so a walk in a
+    /// frame never sees its list change or go.
+    const ComponentLists& componentLists();
     /// Every component in scene order, as of the last change.
-    const std::vector<Component*>& components() { return componentLists()->all; }
+    const std::vector<Component*>& components() { return componentLists().all; }
+    /// Frees the lists replaced during the frame; called by the engine when no walk is under way.
+    void ReleaseRetiredLists() { retiredLists_.clear(); }
     void MarkComponentsChanged() {
         componentsDirty_ = true;
         lifecyclePending_ = true;
@@ -89,7 +92,8 @@ private:
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> pendingDestroy_;
-    std::shared_ptr<const ComponentLists> lists_;
+    std::unique_ptr<ComponentLists> lists_;
+    std::vector<std::unique_ptr<ComponentLists>> retiredLists_;
     bool componentsDirty_ = true;
     bool lifecyclePending_ = true;
 };

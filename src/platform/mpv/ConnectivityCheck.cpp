@@ -121,7 +121,8 @@ void ConnectivityCheck::CheckNow() {
 
 void ConnectivityCheck::OnUpdate() {
     Collect();
-    if (!running_ && nextCheckAt_ >= 0.0 && Now() >= nextCheckAt_) CheckNow();
+    // The clock is read every 32nd frame only: rechecks are seconds apart, frames a few milliseconds at most.
+    if (!running_ && nextCheckAt_ >= 0.0 && (++framesSinceClock_ & 31u) == 0 && Now() >= nextCheckAt_) CheckNow();
 }
 
 void ConnectivityCheck::Collect() {

@@ -64,6 +64,7 @@ private:
     bool knownOnce_ = false;
     int checksDone_ = 0;
     double nextCheckAt_ = -1.0;
+    unsigned framesSinceClock_ = 0;
     std::shared_ptr<Probe> probe_;
     std::thread thread_;
 };
