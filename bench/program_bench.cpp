@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -36,10 +38,25 @@ ProcessRun Run(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The ride's files (laps, journal, settings) go to folders of the benchmark's own, not the user's.
+    static const std::string home = (std::filesystem::temp_directory_path() / "velmora-bench-home").string();
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        if (text.starts_with("XDG_DATA_HOME=") || text.starts_with("XDG_STATE_HOME=") ||
+            text.starts_with("XDG_CONFIG_HOME="))
+            continue;
+        variables.emplace_back(text);
+    }
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+        variables.push_back(std::string(name) + "=" + home + "/" + name);
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
     ProcessRun run;
     auto begin = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return run;
     }
