@@ -72,18 +72,26 @@ Vector3 Vector3FromJson(const json& value, const Where& where, const FieldLimits
     }
 }
 
+// Whether `entry` is an object whose `key` is the text `text`. (json::value would throw for a key that holds
+// something other than a text; the build refuses such an entry with its own message.)
+bool HasText(const json& entry, const char* key, const std::string& text) {
+    if (!entry.is_object()) return false;
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_string() && found->get_ref<const std::string&>() == text;
+}
+
 json ApplyOverrides(json document, const std::vector<SceneOverride>& overrides, const std::string& file) {
     for (const auto& override : overrides) {
         Where where{file, override.object, override.component, override.field};
         json* target = nullptr;
         if (document.contains("objects") && document["objects"].is_array())
             for (auto& object : document["objects"])
-                if (object.is_object() && object.value("name", "") == override.object) target = &object;
+                if (HasText(object, "name", override.object)) target = &object;
         if (!target) where.Fail("--set names an object the scene does not have");
         json* component = nullptr;
         if (target->contains("components") && (*target)["components"].is_array())
             for (auto& entry : (*target)["components"])
-                if (entry.is_object() && entry.value("type", "") == override.component) component = &entry;
+                if (HasText(entry, "type", override.component)) component = &entry;
         if (!component) where.Fail("--set names a component the object does not have");
         (*component)[override.field] = override.value;
     }

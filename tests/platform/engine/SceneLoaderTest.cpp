@@ -259,6 +259,20 @@ TEST(SceneLoader, TextsThatAreNotUtf8BecomeValidWhereTheyEnter) {
     std::filesystem::remove_all(dir);
 }
 
+// Found by fuzzing: an override looked objects and components up by a name that need not be a text, and the
+// JSON library threw past the loader. Such a scene is refused like any other.
+TEST(SceneLoader, OverridesOfASceneWithNamesThatAreNotTextsAreRefused) {
+    for (const char* scene : {R"({"objects": [{"name": [0, 0, 0]}, {"name": "A"}]})",
+                              R"({"objects": [{"name": "A", "components": [{"type": 7}]}]})"}) {
+        try {
+            Build(scene, {SceneOverride::Parse("A.Configured.count=1")});
+            FAIL() << "scene accepted: " << scene;
+        } catch (const SceneError& error) {
+            EXPECT_NE(std::string(error.what()).find("scenes/t.json"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(SceneLoader, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     auto dir = std::filesystem::temp_directory_path() / "velmora-async-test";
     std::filesystem::create_directories(dir);
