@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -60,6 +61,9 @@ struct RideTotals {
     double distance = 0.0;
     float topSpeed = 0.0f;
     double climbing = 0.0;
+    /// Power times frame time, summed over this run's frames, and the frame time summed (for the average).
+    double energy = 0.0;
+    double poweredSeconds = 0.0;
     std::optional<float> lastHeight;
     std::string unit = "km/h";
 };
@@ -180,6 +184,10 @@ int RunRide(const RideOptions& given) {
         recorder.AfterFrame(partSeconds);
         totals.rideSeconds = recorder.resumedSeconds() + partSeconds;
         totals.topSpeed = std::max(totals.topSpeed, view.model->speed2);
+        if (view.controller && std::isfinite(view.controller->power)) {
+            totals.energy += static_cast<double>(view.controller->power) * engine.time().deltaTime();
+            totals.poweredSeconds += engine.time().deltaTime();
+        }
         float height = view.bike->transform().position().y;
         if (totals.lastHeight && height > *totals.lastHeight) totals.climbing += height - *totals.lastHeight;
         totals.lastHeight = height;
@@ -212,6 +220,7 @@ int RunRide(const RideOptions& given) {
     const double average = totals.rideSeconds > 0.0 ? totals.distance / totals.rideSeconds : 0.0;
     const bool mph = totals.unit == "mph";
     const double averageDisplay = mph ? average / 0.44704 : average * 3.6;
+    const double averagePower = totals.poweredSeconds > 0.0 ? totals.energy / totals.poweredSeconds : 0.0;
     if (json) {
         nlohmann::json summary = {{"distance", totals.distance},
                                   {"averageSpeed", averageDisplay},
@@ -220,12 +229,30 @@ int RunRide(const RideOptions& given) {
                                   {"time", totals.rideSeconds},
                                   {"unit", totals.unit},
                                   {"laps", view.laps ? view.laps->cntLap : 0},
+                                  {"averagePower", averagePower},
                                   {"levelTimes", levelTimes}};
         session.Print(DumpJson(nlohmann::json{{"summary", summary}}));
     } else {
         session.Print("summary: distance " + Fixed(totals.distance, 1) + " m, average " + Fixed(averageDisplay, 2) +
                       " " + totals.unit + ", top " + Fixed(totals.topSpeed, 2) + " " + totals.unit + ", climbing " +
                       Fixed(totals.climbing, 1) + " m, time " + Fixed(totals.rideSeconds, 1) + " s" + levelText);
+    }
+    // The window's end screen: the same figures, a few seconds or until a key.
+    if (session.windowed() && rode) {
+        const auto seconds = static_cast<long long>(std::llround(totals.rideSeconds));
+        char time[32];
+        std::snprintf(time, sizeof time, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        const double distance = mph ? totals.distance / 1609.344 : totals.distance / 1000.0;
+        EndScreen screen{"Ride complete",
+                         {{"Time", time},
+                          {"Distance", Fixed(distance, 2) + (mph ? " mi" : " km")},
+                          {"Average speed", Fixed(averageDisplay, 1) + " " + totals.unit},
+                          {"Top speed", Fixed(totals.topSpeed, 1) + " " + totals.unit},
+                          {"Average power", Fixed(averagePower, 0) + " W"},
+                          {"Climbing", Fixed(totals.climbing, 0) + " m"},
+                          {"Laps", std::to_string(view.laps ? view.laps->cntLap : 0)}},
+                         "Press any key to close"};
+        session.ShowEndScreen(screen);
     }
     if (!filesWritten && session.exitCode() == 0) return 1;
     return session.exitCode();

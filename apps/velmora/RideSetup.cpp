@@ -181,6 +181,9 @@ void AddRideOptions(CLI::App& command, RideOptions& options) {
                        "1e7 in all (repeatable)");
     AddWindowOptions(command, options.window, options.fullscreen, options.screenshots, options.screenshotDir);
     command.add_flag("--no-audio", options.noAudio, "Play music and sounds to no audio device");
+    command.add_option("--end-screen", options.endScreen,
+                       "In a window, seconds to show the ride's summary when it ends, or until a key (default 5; 0: "
+                       "none)");
     command.add_option("--export", options.exports,
                        "Write the ride to this file when it ends: FIT, TCX or GPX by the extension (.fit, .tcx, "
                        ".gpx); repeatable");
@@ -259,6 +262,9 @@ bool RideSession::Start(const RideOptions& options) {
     if (!(options.renderScale >= OsgSceneView::MinRenderScale && options.renderScale <= 1.0f))
         return refuse("--render-scale must be a number from 0.5 to 1, got " + Number(options.renderScale), 2);
     duration_ = options.duration;
+    if (!(options.endScreen >= 0.0) || !std::isfinite(options.endScreen) || options.endScreen > 3600.0)
+        return refuse("--end-screen must be a number of seconds from 0 to 3600", 2);
+    endScreen_ = options.endScreen;
 
     DateTime start = SystemWallClock().Now();
     if (!options.clock.empty()) {
@@ -444,6 +450,14 @@ bool RideSession::Start(const RideOptions& options) {
         return refuse(error.what(), 1);
     }
     return true;
+}
+
+void RideSession::ShowEndScreen(const EndScreen& screen) {
+    if (!desktop_ || endScreen_ <= 0.0 || desktop_->window().lost() || StopSignals::Received() != 0) return;
+    // A window closed by the rider, or a failure, ends at once; the duration or the rider's yes gets the summary.
+    if (engine_->quitRequested() && engine_->quitReason() != "quit confirmed") return;
+    StopSignals stopSignals;
+    desktop_->runner().ShowEndScreen(screen, endScreen_);
 }
 
 void RideSession::Run() {

@@ -10,6 +10,7 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/HeadlessRunner.h"
 #include "platform/log/Log.h"
+#include "platform/sdl/DesktopRunner.h"
 #include "platform/time/WallClock.h"
 
 namespace velmora {
@@ -44,6 +45,8 @@ struct RideOptions {
     std::vector<std::string> screenshots;
     std::string screenshotDir = ".";
     bool noAudio = false;
+    /// Seconds the window shows the ride's summary when the ride ends (0: not at all).
+    double endScreen = 5.0;
     /// Share of the window's size the scene is drawn at (0.5 to 1).
     float renderScale = 1.0f;
     /// Ride in the headset or not at all (exit code 2 when there is none).
@@ -100,12 +103,16 @@ public:
     bool windowed() const { return desktop_ != nullptr || xr_ != nullptr; }
     /// The ride runs in the headset.
     bool inHeadset() const { return xr_ != nullptr; }
+    /// In a window, after a ride that ended by its duration or the quit confirmation (not by a closed window or
+    /// a stop signal): shows `screen` for the --end-screen seconds or until a key.
+    void ShowEndScreen(const EndScreen& screen);
     int exitCode() const;
 
 private:
     int startError_ = 0;
     bool json_ = false;
     double duration_ = 0.0;
+    double endScreen_ = 0.0;
     Log log_;
     std::unique_ptr<SimulatedWallClock> clock_;
     std::unique_ptr<Engine> engine_;

@@ -13,8 +13,6 @@ namespace {
 
 using velmora::test::ProgramRun;
 
-ProgramRun Velmora(const std::string& arguments) { return velmora::test::RunProgram(VELMORA_PROGRAM, arguments); }
-
 // A folder of its own for each test, removed at the end.
 class RouteImportCommand : public ::testing::Test {
 protected:
@@ -23,8 +21,17 @@ protected:
             std::filesystem::temp_directory_path() / ("velmora-import-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
+        state = folder.string() + "-state";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        std::filesystem::remove_all(state);
+        std::filesystem::remove_all(folder);
+    }
+
+    // The program with a state folder of its own, so that the journals of rides elsewhere are none of its business.
+    ProgramRun Velmora(const std::string& arguments) {
+        return velmora::test::RunProgram("env XDG_STATE_HOME=" + state.string() + " " + VELMORA_PROGRAM, arguments);
+    }
 
     std::string Write(const std::string& name, const std::string& text) {
         std::ofstream(folder / name) << text;
@@ -46,6 +53,7 @@ protected:
 )";
     }
     std::filesystem::path folder;
+    std::filesystem::path state;
 };
 
 TEST_F(RouteImportCommand, WritesARideSceneThatRidesTheTrack) {

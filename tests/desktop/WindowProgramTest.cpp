@@ -28,6 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Rides that end on their own here leave out the end screen (--end-screen 0), which would keep each one open a
+// few seconds more; EndScreenProgramTest shows it.
+
 // The windowed program under the sanitizers without the leak check at exit: LeakSanitizer's thread tracer
 // sometimes crashes on the OpenGL driver's threads as the process ends. The same classes are leak-checked in
 // process by the other window tests.
@@ -72,7 +75,8 @@ TEST(WindowProgram, RideSavesPicturesAtTheAskedTimesAndEndsWithItsSummary) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     const fs::path dir = FreshDir("ride");
     test::ProgramRun run =
-        Velmora("ride --window 320x180 --no-audio --duration 3 --screenshot 2.5,0.5 --screenshot-dir " + dir.string());
+        Velmora("ride --window 320x180 --no-audio --end-screen 0 --duration 3 --screenshot 2.5,0.5 --screenshot-dir " +
+                dir.string());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("screenshot " + (dir / "screenshot-0.5s.png").string()), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
@@ -121,7 +125,8 @@ TEST(WindowProgram, EscapeOpensTheQuitOverlayAndYesEndsTheRideWithItsSummary) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     // Ends by itself after a minute should the keys never arrive.
     const std::string command =
-        WindowedProgram + " ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --duration 60 2>&1";
+        WindowedProgram +
+        " ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --end-screen 0 --duration 60 2>&1";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string all;
@@ -204,8 +209,9 @@ TEST(WindowProgram, EveryAnswerToTheQuitOverlayByKeyOrMouseDoesWhatItSays) {
     for (const Case& c : {Case{"key n", 0, "n", false}, Case{"key Escape", 0, "Escape", false},
                           Case{"click No", 64, "", false}, Case{"click Yes", -64, "", true}}) {
         SCOPED_TRACE(c.name);
-        test::BackgroundProgram ride(WindowedProgram,
-                                     "ride --scene Scenes/main_sceneWrk --window 640x360 --no-audio --duration 60");
+        test::BackgroundProgram ride(
+            WindowedProgram,
+            "ride --scene Scenes/main_sceneWrk --window 640x360 --no-audio --end-screen 0 --duration 60");
         ASSERT_TRUE(ride.WaitForOutput("t=1s", 30.0)) << ride.Out();
         const ScreenWindow window = WindowOf(ride.pid());
         ASSERT_FALSE(window.id.empty());
@@ -236,7 +242,8 @@ TEST(WindowProgram, EveryAnswerToTheQuitOverlayByKeyOrMouseDoesWhatItSays) {
 TEST(WindowProgram, TheUpArrowIsGearUp) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     const std::string command =
-        WindowedProgram + " ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --duration 6 2>&1";
+        WindowedProgram +
+        " ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --end-screen 0 --duration 6 2>&1";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string all;
@@ -288,7 +295,7 @@ TEST(WindowProgram, TheGhostOfTheBestLapRidesAheadAndTheLevelLabelShows) {
         ASSERT_TRUE(LapStore(dir / "with" / "velmora").Save(RouteKey(*circuit), direction, {lap}, error)) << error;
 
     const std::string ride =
-        "ride --scene Scenes/main_sceneWrk --window 960x540 --no-audio --duration 3.5 "
+        "ride --scene Scenes/main_sceneWrk --window 960x540 --no-audio --end-screen 0 --duration 3.5 "
         "--screenshot 3 --screenshot-dir ";
     auto shoot = [&](const std::string& data) {
         test::ProgramRun run = test::RunProgram("env XDG_DATA_HOME=" + (dir / data).string() + " " + WindowedProgram,
@@ -317,8 +324,9 @@ TEST(WindowProgram, TheGhostOfTheBestLapRidesAheadAndTheLevelLabelShows) {
 
 TEST(WindowProgram, AWindowDestroyedByAnotherProgramEndsTheRideWithItsSummaryAndKeepsStandardOutputClean) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
-    test::BackgroundProgram ride(WindowedProgram,
-                                 "ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --duration 60 --json");
+    test::BackgroundProgram ride(
+        WindowedProgram,
+        "ride --scene Scenes/main_sceneWrk --window 320x180 --no-audio --end-screen 0 --duration 60 --json");
     ASSERT_TRUE(ride.WaitForOutput("\"t\":1", 30.0)) << ride.Out();
     const ScreenWindow window = WindowOf(ride.pid());
     ASSERT_FALSE(window.id.empty());

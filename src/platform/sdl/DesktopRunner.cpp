@@ -1,6 +1,7 @@
 #include "platform/sdl/DesktopRunner.h"
 
 #include <SDL2/SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,75 @@ void DesktopRunner::Draw() {
     auto t2 = Clock::now();
     times_.sync += Seconds(t1 - t0);
     times_.draw += Seconds(t2 - t1);
+}
+
+void DesktopRunner::ShowEndScreen(const EndScreen& screen, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto draw = [&] {
+        view_.Sync(engine_);
+        view_.Draw();
+        gui_.Render([&] {
+            const ImGuiIO& io = ImGui::GetIO();
+            ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                                    ImVec2(0.5f, 0.5f));
+            ImGui::SetNextWindowBgAlpha(0.9f);
+            const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                           ImGuiWindowFlags_NoInputs;
+            if (ImGui::Begin("##end", nullptr, flags)) {
+                // Large enough to read from a step back, in proportion to the window.
+                const float scale = std::clamp(io.DisplaySize.y / 400.0f, 1.0f, 3.0f);
+                ImGui::SetWindowFontScale(scale * 1.3f);
+                ImGui::TextUnformatted(screen.title.c_str());
+                ImGui::SetWindowFontScale(scale);
+                ImGui::Separator();
+                if (ImGui::BeginTable("##summary", 2)) {
+                    for (const auto& [label, value] : screen.rows) {
+                        ImGui::TableNextRow();
+                        ImGui::TableSetColumnIndex(0);
+                        ImGui::TextUnformatted(label.c_str());
+                        ImGui::TableSetColumnIndex(1);
+                        ImGui::TextUnformatted(value.c_str());
+                    }
+                    ImGui::EndTable();
+                }
+                ImGui::Separator();
+                ImGui::SetWindowFontScale(scale * 0.8f);
+                ImGui::TextDisabled("%s", screen.hint.c_str());
+                ImGui::SetWindowFontScale(1.0f);
+            }
+            ImGui::End();
+        });
+    };
+    bool pictured = options_.screenshotTimes.empty();
+    int passes = 0;
+    // When a picture was asked for, the screen stays until it is taken, however slowly the window draws.
+    while ((Clock::now() < end || !pictured) && StopSignals::Received() == 0) {
+        bool over = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if ((event.type == SDL_KEYDOWN && !event.key.repeat) || event.type == SDL_MOUSEBUTTONDOWN ||
+                event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_QUIT ||
+                (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                over = true;
+        }
+        if (over || window_.lost()) break;
+        draw();
+        // ImGui sizes a window that fits its contents in its first frame and shows it from the next.
+        if (!pictured && ++passes >= 3) {
+            pictured = true;
+            auto file = options_.screenshotDir / "end-screen.png";
+            std::string error;
+            if (GlWindow::SavePng(window_.ReadPixels(), file, &error)) {
+                screenshots_.push_back(file);
+                engine_.log().Write("screenshot " + file.string());
+            } else {
+                engine_.log().Error("screenshot of the end screen: " + error);
+            }
+        }
+        window_.Swap();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
 }
 
 void DesktopRunner::TakeDueScreenshots() {

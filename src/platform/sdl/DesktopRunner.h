@@ -41,6 +41,14 @@ struct DesktopFrameTimes {
     double present = 0.0;     // swapping (and waiting for the display)
 };
 
+/// What a window shows when a ride is over: a title, rows of a label and a value, and a line saying how to
+/// close it.
+struct EndScreen {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string hint;
+};
+
 /// The desktop frame loop: a real clock, a window that draws the active scene after every frame, and the
 /// window's events routed to the quit overlay, the 2D GUI and the VR runtime's desktop face.
 ///
@@ -58,6 +66,12 @@ public:
 
     /// One pass of the loop: events, then one frame unless paused, then drawing.
     void Step() override;
+
+    /// Shows `screen` over the last picture, with nothing running, until `seconds` have passed, a key, mouse or
+    /// gamepad button goes down (held keys and releases do not count), the window is closed or lost, or a stop
+    /// signal comes. When pictures were asked for, saves one of it as "end-screen.png" in their folder and logs
+    /// "screenshot <file>" (staying at least until it is taken).
+    void ShowEndScreen(const EndScreen& screen, double seconds);
 
     /// Routes one event as the loop does (tests push synthetic ones through this or SDL's queue).
     void HandleEvent(const SDL_Event& event);
