@@ -26,6 +26,11 @@ fi
 # With a display set, a window test that cannot open its window fails instead of skipping.
 export VELMORA_REQUIRE_DISPLAY=1
 export LIBGL_ALWAYS_SOFTWARE=1
+# The programs that tests start keep settings, laps and ride journals in the user's folders; this run gives
+# them folders of its own, so a journal left by a killed ride elsewhere cannot change what a test sees, and
+# the tests leave nothing in the user's home.
+user_folders=$(mktemp -d)
+export XDG_CONFIG_HOME="$user_folders/config" XDG_DATA_HOME="$user_folders/data" XDG_STATE_HOME="$user_folders/state"
 
 # The benchmarks are for measuring (scripts/build.sh builds them); the tests do not need them.
 ./scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
