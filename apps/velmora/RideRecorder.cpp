@@ -140,6 +140,7 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
         }
         if (!record_.samples.empty()) {
             resumeFrom_ = record_.samples.back();
+            lastSample_ = record_.samples.back();
             if (options.level.empty()) options.level = std::to_string(std::max(0, resumeFrom_->level));
         }
         // The clock goes on from the journal's end, so that the ride's times never run backwards.
@@ -151,6 +152,7 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
         if (asked && asked->Ticks() < floor) options.clock = DateTime(floor).ToIsoString();
         std::cerr << "velmora: resuming the interrupted ride (" << Describe({header_, record_.samples, 0, 0}) << ")"
                   << more << "\n";
+        if (exports_.empty()) record_.samples = {};
         return std::nullopt;
     }
 
@@ -235,7 +237,7 @@ void RideRecorder::Sample(double rideSeconds) {
     sample.elevation = place->elevation;
     // A resumed ride stands where the journal ended until its tracker moves on.
     sample.distance = objects_.tracker ? objects_.tracker->travelledDistance() : 0.0;
-    if (!record_.samples.empty()) sample.distance = std::max(sample.distance, record_.samples.back().distance);
+    if (lastSample_) sample.distance = std::max(sample.distance, lastSample_->distance);
     sample.speed = objects_.model ? objects_.model->currentVelocity : 0.0f;
     sample.power = objects_.controller ? objects_.controller->power : 0.0f;
     sample.laps = objects_.laps ? objects_.laps->cntLap : 0;
@@ -243,13 +245,14 @@ void RideRecorder::Sample(double rideSeconds) {
     const DateTime lastLap = Target::TimeOfLastCount();
     sample.sinceLapTicks =
         lastLap == DateTime::MinValue() ? -1 : std::max<std::int64_t>(0, now.Ticks() - lastLap.Ticks());
-    sample.afterBreak = breakPending_ && !record_.samples.empty();
+    sample.afterBreak = breakPending_ && lastSample_.has_value();
     breakPending_ = false;
     if (!std::isfinite(sample.speed)) sample.speed = 0.0f;
     if (!std::isfinite(sample.power)) sample.power = 0.0f;
-    if (!std::isfinite(sample.distance))
-        sample.distance = record_.samples.empty() ? 0.0 : record_.samples.back().distance;
-    record_.samples.push_back(sample);
+    if (!std::isfinite(sample.distance)) sample.distance = lastSample_ ? lastSample_->distance : 0.0;
+    // The samples stay in memory only for the ride files; the journal has them on disk either way.
+    if (!exports_.empty()) record_.samples.push_back(sample);
+    lastSample_ = sample;
     if (journal_) {
         journal_->Append(sample);
         if (!journalTrouble_) {
@@ -283,7 +286,7 @@ bool RideRecorder::Finish() {
     // The ride's last moment, unless the last sample is it.
     if (begun_ && rideSeconds_ > lastSampleSeconds_ + 1e-3) Sample(rideSeconds_);
     bool written = true;
-    if (!exports_.empty() && record_.samples.empty()) {
+    if (!exports_.empty() && !lastSample_) {
         Say("nothing was ridden; no ride file written");
     } else {
         for (const std::string& file : exports_) {

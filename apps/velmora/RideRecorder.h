@@ -72,6 +72,8 @@ private:
     // The interrupted ride being continued.
     std::optional<std::filesystem::path> resumeFile_;
     std::optional<RideSample> resumeFrom_;
+    // The last sample taken (or the journal's last, for a resumed ride).
+    std::optional<RideSample> lastSample_;
     std::unique_ptr<RideJournalWriter> journal_;
     Engine* engine_ = nullptr;
     RideObjects objects_;
