@@ -90,6 +90,7 @@ int RunRide(const RideOptions& given) {
     if (auto code = recorder.Prepare(options)) return *code;
     RideSession session;
     if (!session.Start(options)) return session.exitCode();
+    recorder.Announce();
     Engine& engine = session.engine();
     const bool json = options.json;
 

@@ -150,19 +150,18 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
         std::optional<DateTime> asked = options.clock.empty() ? std::optional<DateTime>(SystemWallClock().Now())
                                                               : DateTime::ParseIso(options.clock);
         if (asked && asked->Ticks() < floor) options.clock = DateTime(floor).ToIsoString();
-        std::cerr << "velmora: resuming the interrupted ride (" << Describe({header_, record_.samples, 0, 0}) << ")"
-                  << more << "\n";
+        note_ = "resuming the interrupted ride (" + Describe({header_, record_.samples, 0, 0}) + ")" + more;
         if (exports_.empty()) record_.samples = {};
         return std::nullopt;
     }
 
     if (!interrupted.empty()) {
         try {
-            Say("a ride did not end cleanly (" + Describe(RideJournalStore::Load(interrupted.front())) +
-                "): `velmora ride --resume` continues it, `velmora ride --discard` drops it" + more);
+            note_ = "a ride did not end cleanly (" + Describe(RideJournalStore::Load(interrupted.front())) +
+                    "): `velmora ride --resume` continues it, `velmora ride --discard` drops it" + more;
         } catch (const RideJournalError& error) {
-            Say(std::string("a ride did not end cleanly, but its journal cannot be read (") + error.what() +
-                "): `velmora ride --discard` drops it");
+            note_ = std::string("a ride did not end cleanly, but its journal cannot be read (") + error.what() +
+                    "): `velmora ride --discard` drops it";
         }
     }
     header_.scene = options.scene;
@@ -171,6 +170,10 @@ std::optional<int> RideRecorder::Prepare(RideOptions& options) {
     std::error_code ignored;
     header_.route = options.route.empty() ? "" : std::filesystem::absolute(options.route, ignored).string();
     return std::nullopt;
+}
+
+void RideRecorder::Announce() const {
+    if (!note_.empty()) Say(note_);
 }
 
 void RideRecorder::Begin(Engine& engine, const RideObjects& objects, double rideSeconds, bool fast) {

@@ -47,6 +47,9 @@ public:
     /// Nullopt to ride on, or the exit code to end with (a refusal was written to standard error, or --discard
     /// has done its work).
     std::optional<int> Prepare(RideOptions& options);
+    /// Says, on standard error, what Prepare found: an interrupted ride (and how to continue or drop it), or
+    /// the ride being resumed. Called once the ride's options have all been accepted.
+    void Announce() const;
     /// The ride scene has started (its first fixed step ran), `rideSeconds` into this run: places a resumed ride
     /// where it stopped and opens the journal. `fast` says the frames run faster than real time (then the journal may
     /// hold a frame back so that a kill loses at most 10 s of ride).
@@ -66,6 +69,7 @@ private:
     void Sample(double rideSeconds);
 
     std::vector<std::string> exports_;
+    std::string note_;
     std::optional<std::filesystem::path> folder_;
     RideJournalHeader header_;
     RideRecord record_;

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,23 @@
 #include <thread>
 
 namespace velmora::test {
+
+namespace {
+// The rides a test runs keep their journals in a folder of this test process, never in the user's state
+// folder: a test that ends a ride uncleanly would otherwise leave the user (and every later test's ride) an
+// interrupted ride to hear about. A test that wants its own folder sets XDG_STATE_HOME on the command line.
+const bool privateStateFolder = [] {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-test-state-" + std::to_string(getpid()));
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(
+            std::filesystem::temp_directory_path() / ("velmora-test-state-" + std::to_string(getpid())), ignored);
+    });
+    return true;
+}();
+}  // namespace
 
 std::vector<std::string> ProgramRun::lines() const {
     std::vector<std::string> result;
