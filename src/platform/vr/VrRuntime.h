@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/engine/EngineService.h"
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector3.h"
 #include "platform/vr/VrButton.h"
 #include "platform/vr/VrInputSubsystem.h"
 
@@ -36,6 +38,15 @@ public:
     /// Asks the headset platform to show its own quit-confirmation dialog. The answer is the platform's: the
     /// application is not told, and a "yes" ends it.
     virtual void ShowQuitConfirmation() = 0;
+
+    /// Where a hand's controller is in the world (`hand` 0 left, 1 right), as of the last frame that drew. False
+    /// when the runtime does not know (no tracked controllers: the headless and window faces).
+    virtual bool GetControllerPose(int hand, Vector3& position, Quaternion& rotation) const {
+        (void)hand;
+        (void)position;
+        (void)rotation;
+        return false;
+    }
 };
 
 }  // namespace velmora

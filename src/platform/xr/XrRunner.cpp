@@ -132,7 +132,7 @@ void XrRunner::Frame() {
         headset_.EndFrame(timing, nullptr, 0.3f, 1000.0f);
         return;
     }
-    vr_.PlaceHead(engine_, eyes, eyeViews_);
+    vr_.PlaceHead(engine_, eyes, eyeViews_, timing.displayTime);
     float nearClip = 0.3f, farClip = 1000.0f;
     if (const Camera* camera = vr_.headCamera()) {
         nearClip = camera->nearClip;

@@ -146,7 +146,14 @@ void XrVrRuntime::CloseDialog() {
     dialog_ = nullptr;
 }
 
-void XrVrRuntime::PlaceHead(Engine& engine, const XrEyes& eyes, std::array<EyeView, 2>& eyeViews) {
+bool XrVrRuntime::GetControllerPose(int hand, Vector3& position, Quaternion& rotation) const {
+    if (hand < 0 || hand > 1 || !hands_[hand].known) return false;
+    position = hands_[hand].position;
+    rotation = hands_[hand].rotation;
+    return true;
+}
+
+void XrVrRuntime::PlaceHead(Engine& engine, const XrEyes& eyes, std::array<EyeView, 2>& eyeViews, XrTime displayTime) {
     engine_ = &engine;
     if (!head_) {
         Scene* scene = engine.activeScene();
@@ -170,6 +177,15 @@ void XrVrRuntime::PlaceHead(Engine& engine, const XrEyes& eyes, std::array<EyeVi
         const Quaternion yaw = Quaternion::LookRotation(heading, Vector3::Up());
         head_->SetPosition(anchor + yaw * headPosition);
         head_->SetRotation(yaw * headRotation);
+        for (int hand = 0; hand < 2; ++hand) {
+            XrPosef pose;
+            hands_[hand].known = headset_.HandPose(hand, displayTime, pose);
+            if (!hands_[hand].known) continue;
+            hands_[hand].position = anchor + yaw * XrToEngine(pose.position);
+            hands_[hand].rotation = yaw * XrToEngine(pose.orientation);
+        }
+    } else {
+        hands_ = {};
     }
     const Quaternion toHead = Quaternion::Inverse(headRotation);
     for (int eye = 0; eye < 2; ++eye) {

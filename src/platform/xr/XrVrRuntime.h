@@ -78,6 +78,9 @@ public:
     bool isHeadsetPresent() const override { return true; }
     std::vector<VrInputSubsystem*> inputSubsystems() override { return {&subsystem_}; }
     void ShowQuitConfirmation() override;
+    /// The controller's grip pose, placed in the world as the head is (from the rider's eye point, turned with
+    /// the bike's heading).
+    bool GetControllerPose(int hand, Vector3& position, Quaternion& rotation) const override;
 
     /// Recentres at the next located head pose.
     void Recenter() { recenterPending_ = true; }
@@ -88,7 +91,7 @@ public:
     void AfterSync(XrTime displayTime);
     /// Puts the main camera where the head is, for the eyes located this frame; gives each eye's place relative
     /// to the camera for drawing.
-    void PlaceHead(Engine& engine, const XrEyes& eyes, std::array<EyeView, 2>& eyeViews);
+    void PlaceHead(Engine& engine, const XrEyes& eyes, std::array<EyeView, 2>& eyeViews, XrTime displayTime);
 
     /// The quit dialog is open (from the request on; the panel appears with the next located head pose).
     /// The camera the head drives (the scene's main camera as of the last PlaceHead), or null.
@@ -130,6 +133,12 @@ private:
     Transform* head_ = nullptr;
     Vector3 eyePoint_;
     Quaternion rootHeading_ = Quaternion::Identity();
+    struct HandPose {
+        bool known = false;
+        Vector3 position;
+        Quaternion rotation = Quaternion::Identity();
+    };
+    std::array<HandPose, 2> hands_{};
 };
 
 }  // namespace velmora

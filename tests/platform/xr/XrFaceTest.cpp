@@ -207,7 +207,7 @@ TEST(XrFace, TheHeadTurnsTheViewAndRecentringPutsItBackOnTheBikesHeading) {
     EXPECT_EQ(rebased, 2);
 }
 
-TEST(XrFace, TheViewFollowsTheBikesHeadingButNotItsTilt) {
+TEST(XrFace, TheViewAndTheControllersFollowTheBikesHeadingButNotItsTilt) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     HeadsetRide ride("comfort", {});
     ride.RunUntil(3.0);
@@ -219,6 +219,20 @@ TEST(XrFace, TheViewFollowsTheBikesHeadingButNotItsTilt) {
     EXPECT_GT(head.up().y, 0.99999f);
     EXPECT_NEAR(head.forward().y, 0.0f, 1e-4f);
     EXPECT_NEAR(HeadingDegrees(ride.bike().forward(), head.forward()), 0.0f, 0.5f);
+
+    // The controllers are placed the same way: the runtime holds the right one 20 cm right of the head, 30 cm
+    // below it and 35 cm ahead, the left one mirrored.
+    const VrRuntime& vr = ride.face->vr();
+    Vector3 right, left;
+    Quaternion rotation;
+    ASSERT_TRUE(vr.GetControllerPose(1, right, rotation));
+    ASSERT_TRUE(vr.GetControllerPose(0, left, rotation));
+    EXPECT_FALSE(vr.GetControllerPose(2, left, rotation));
+    const Vector3 fromHead = right - head.position();
+    EXPECT_NEAR(Vector3::Dot(fromHead, head.right()), 0.2f, 0.01f);
+    EXPECT_NEAR(fromHead.y, -0.3f, 0.01f);
+    EXPECT_NEAR(Vector3::Dot(fromHead, head.forward()), 0.35f, 0.01f);
+    EXPECT_NEAR(Vector3::Dot(left - head.position(), head.right()), -0.2f, 0.01f);
 }
 
 TEST(XrFace, BackOpensTheQuitPanelInFrontOfTheRiderAndBackAgainClosesIt) {
