@@ -2,9 +2,14 @@
 // window) against one window frame, each eye the size of the window, on whatever OpenGL the display has (Mesa's
 // software renderer under Xvfb here). The headset is the tests' OpenXR runtime behind the system's loader, told
 // not to read the images back, so what is measured is the program's own work. Needs a display (DISPLAY).
+// BM_ProgramHeadsetAgainstWindow does the same with the program as a user starts it: `velmora ride --xr` (its
+// time per headset frame from the wall time of two ride lengths) against `velmora ride` in a window (its frame
+// rate as its own frame-rate panel shows it), one right after the other.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/bullet/PhysicsWorld.h"
 #include "platform/engine/SceneLoader.h"
@@ -12,6 +17,7 @@
 #include "platform/sdl/DesktopFace.h"
 #include "platform/xr/XrFace.h"
 #include "support/EngineFixture.h"
+#include "support/ProgramRun.h"
 #include "support/XrTestRuntime.h"
 
 namespace velmora {
@@ -73,6 +79,50 @@ void BM_StereoHeadsetFrame(benchmark::State& state) {
     state.counters["submitted"] = static_cast<double>(times.submitted);
 }
 BENCHMARK(BM_StereoHeadsetFrame)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+double Seconds(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BM_ProgramHeadsetAgainstWindow(benchmark::State& state) {
+    if (!GlWindow::DisplayAvailable()) {
+        state.SkipWithError("no display: run under Xvfb or a desktop");
+        return;
+    }
+    const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+    const std::string ride = " ride --scene Scenes/main_sceneWrk --no-audio --window " + size + " ";
+    double windowMs = 0.0, headsetMs = 0.0;
+    for (auto _ : state) {
+        // The window's own frame rate, from its frame-rate panel once the ride is up to speed.
+        const test::ProgramRun window = test::RunProgram(VELMORA_PROGRAM, ride + "--json --fps 1000 --duration 10");
+        double rates = 0.0;
+        int passes = 0;
+        for (const auto& line : window.lines()) {
+            const auto object = nlohmann::json::parse(line, nullptr, false);
+            if (!object.is_object() || !object.contains("panels") || object.value("t", 0.0) < 4.0) continue;
+            rates += std::stod(object["panels"].value("Speed", std::string("0")));
+            ++passes;
+        }
+        if (passes == 0 || rates <= 0.0) {
+            state.SkipWithError("the window ride painted no frame rate");
+            return;
+        }
+        windowMs = 1000.0 / (rates / passes);
+        // The headset's: two ride lengths, so that starting and ending fall out.
+        test::XrTestRuntime runtime("bench-program",
+                                    {{"width", state.range(0)}, {"height", state.range(1)}, {"readBack", false}});
+        const std::string headset = runtime.Environment() + VELMORA_PROGRAM + ride + "--xr --duration ";
+        const double shortRide = Seconds([&] { test::RunProgram(headset + "0.5", ""); });
+        const double longRide = Seconds([&] { test::RunProgram(headset + "3.5", ""); });
+        headsetMs = (longRide - shortRide) / (3.0 * 72.0) * 1000.0;
+    }
+    state.counters["window_ms_per_frame"] = windowMs;
+    state.counters["headset_ms_per_frame"] = headsetMs;
+    state.counters["headset_over_window"] = windowMs > 0.0 ? headsetMs / windowMs : 0.0;
+}
+BENCHMARK(BM_ProgramHeadsetAgainstWindow)->Args({1280, 720})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace velmora
