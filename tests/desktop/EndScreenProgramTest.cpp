@@ -43,8 +43,10 @@ TEST(EndScreenProgram, AWindowRideEndsOnItsSummaryAndWithoutItWhenAskedTo) {
     const fs::path dir = fs::temp_directory_path() / ("velmora-end-screen-" + std::to_string(getpid()));
     fs::remove_all(dir);
     // Rides of their own: the journal of a ride in progress goes to this test's own state folder.
-    const std::string ride = "env XDG_STATE_HOME=" + dir.string() + "/state " + WindowedProgram +
-                             " ride --window 640x360 --no-audio --duration 2.5 --screenshot 2 --json --screenshot-dir ";
+    const std::string ride =
+        "env XDG_STATE_HOME=" + dir.string() + "/state " + WindowedProgram +
+        " ride --scene Scenes/main_sceneWrk --seed 3 --window 640x360 --no-audio --duration 2.5 --screenshot 2 --json "
+        "--screenshot-dir ";
     test::ProgramRun run = test::RunProgram("", ride + (dir / "with").string() + " --end-screen 1");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     // The summary comes out first, then the end screen's picture.
