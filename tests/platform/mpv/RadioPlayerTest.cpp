@@ -103,6 +103,18 @@ TEST_F(RadioPlayerTest, PlaysTheStreamAndShowsItsIcyName) {
     EXPECT_EQ(player.CurrentStationName(), "Configured FM");
 }
 
+// A station that names itself in Latin-1: the byte that is not UTF-8 becomes U+FFFD, so the name can be shown
+// and written as JSON.
+TEST_F(RadioPlayerTest, AStationNameThatIsNotUtf8IsMadeValid) {
+    LoopbackStation station("Caf\xE9 FM");
+    RadioPlayer& player = MakePlayer(station.Url());
+    player.TogglePlayStop();
+    ASSERT_TRUE(PumpUntil(fixture, [&] { return player.IsPlaying(); }));
+    EXPECT_TRUE(PumpUntil(
+        fixture, [&] { return player.CurrentStationName() == "Caf\xEF\xBF\xBD FM"; }, 3.0))
+        << player.CurrentStationName();
+}
+
 TEST_F(RadioPlayerTest, StationWithoutIcyNameShowsTheConfiguredName) {
     LoopbackStation station("");
     RadioPlayer& player = MakePlayer(station.Url());
