@@ -76,9 +76,10 @@ ImportedRoute ShapeRoute(const GpxTrack& track, const RouteShapeOptions& options
     const double wanted = std::round(path / options.spacing);
     const double ringWaypoints = route.outAndBack ? 2.0 * wanted : wanted;
     if (!(ringWaypoints <= static_cast<double>(RouteShapeOptions::MostWaypoints)))
-        throw GpxError(label + ": the ride would have " + std::to_string(static_cast<long long>(ringWaypoints)) +
-                       " waypoints, more than " + std::to_string(RouteShapeOptions::MostWaypoints) +
-                       "; give a larger --spacing");
+        throw GpxError(
+            label + ": the ride would have " +
+            (ringWaypoints < 1e15 ? std::to_string(static_cast<long long>(ringWaypoints)) : std::string("over 10^15")) +
+            " waypoints, more than " + std::to_string(RouteShapeOptions::MostWaypoints) + "; give a larger --spacing");
 
     // Equal steps along the path, both ends included; at least two, so that a loop keeps a second place.
     const auto steps = std::max<std::size_t>(2, static_cast<std::size_t>(wanted));

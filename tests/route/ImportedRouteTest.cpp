@@ -120,6 +120,12 @@ TEST(ImportedRoute, RefusesAPlaceThatIsNotARouteAndSpacingsOutOfRange) {
     RouteShapeOptions fine;
     fine.spacing = 1.0;
     EXPECT_THROW(ShapeRoute(far, fine, "far.gpx"), GpxError);
+    // Points a quarter of the earth apart, where the local projection runs off to infinity: refused, and the
+    // message does not turn the endless count into an integer (found by the GPX reader fuzz target).
+    GpxTrack round;
+    round.kind = "track";
+    round.points = {{0.0, 89.9999, 0.0}, {0.0, -179.9999, 0.0}};
+    EXPECT_THROW(ShapeRoute(round, {}, "round.gpx"), GpxError);
 }
 
 TEST(ImportedRoute, ShortTracksStillMakeARingOfAtLeastTwoPlaces) {
