@@ -191,6 +191,20 @@ TEST(XrProgram, BackOpensTheQuitDialogTriggerEndsTheSessionAndTheRideWithItsSumm
     EXPECT_LT(board.r + board.g + board.b, 3 * 90.0);
 }
 
+TEST(XrProgram, WhenTheRuntimeEndsTheSessionTheRideEndsWithItsSummary) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    // The runtime's own menu quits the application at 1.5 s.
+    test::XrTestRuntime runtime(
+        "exit", {{"frameRate", 30}, {"width", 48}, {"height", 48}, {"states", {{{"at", 1.5}, {"state", "exit"}}}}});
+    test::ProgramRun run = Ride(runtime, "--duration 30 --window 160x120");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("summary: distance"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("t=3s"), std::string::npos) << run.out;
+    EXPECT_FALSE(runtime.Called("xrRequestExitSession")) << "the runtime asked; the program only follows";
+    EXPECT_TRUE(runtime.Called("xrEndSession"));
+    EXPECT_TRUE(runtime.Called("xrDestroySession"));
+}
+
 TEST(XrProgram, EachControllerProfileReachesBackAndTheTrigger) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     struct Case {
