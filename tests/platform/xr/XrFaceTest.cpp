@@ -131,6 +131,22 @@ TEST(XrFace, EachEyeSeesFromItsOwnPlaceThroughItsOwnFieldOfView) {
     const double parallax = (column[0][0] - column[1][0]) - (column[0][1] - column[1][1]);
     const double expected = Width * 0.064 / (tan40 + tan50);
     EXPECT_NEAR(parallax, expected, expected * 0.35);
+
+    // The window mirrors the left eye (same shape here, so only scaled): the far mark sits where the left eye
+    // has it, not where the right one does.
+    GlWindow& window = ride.face->window();
+    ride.face->view().MirrorLastEye(window.width(), window.height());
+    const WindowPixels mirror = window.ReadPixels();
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < mirror.height; ++y)
+        for (int x = 0; x < mirror.width; ++x)
+            if (green(mirror.At(x, y))) {
+                sum += x + 0.5;
+                ++count;
+            }
+    ASSERT_GT(count, 5);
+    EXPECT_NEAR(sum / count, column[0][1] * mirror.width / Width, 2.0);
 }
 
 TEST(XrFace, LosingFocusPausesTheRideTimerAndTheMusicAndFocusBackContinuesBoth) {
