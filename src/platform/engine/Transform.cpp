@@ -7,14 +7,12 @@
 namespace velmora {
 
 namespace {
-// One counter for every transform, so that a version, once handed out, is never seen again anywhere.
+// One counter for every transform, growing with every change: the largest number on a transform's way to the
+// root grows whenever anything on that way changes.
 std::uint64_t nextWorldVersion = 0;
 }  // namespace
 
-void Transform::Moved() {
-    worldVersion_ = ++nextWorldVersion;
-    for (Transform* child : children_) child->Moved();
-}
+void Transform::Moved() { version_ = ++nextWorldVersion; }
 
 Transform::~Transform() {
     // Children outlive a destroyed parent only as roots; the scene destroys whole subtrees together.

@@ -77,12 +77,18 @@ public:
 
     /// Changes whenever the world pose may have changed: a local value of this transform or of an
     /// ancestor was set, or the transform was re-parented. Equal numbers mean an unchanged world pose, so
-    /// a follower (a collider) need not recompute it.
-    std::uint64_t worldVersion() const { return worldVersion_; }
+    /// a follower (a collider) need not recompute it. The largest change number on the way to the root (one
+    /// step for a root object): a change costs nothing more than a number, however many descendants.
+    std::uint64_t worldVersion() const {
+        std::uint64_t version = version_;
+        for (const Transform* up = parent_; up; up = up->parent_)
+            version = up->version_ > version ? up->version_ : version;
+        return version;
+    }
 
 private:
     friend class Scene;
-    /// Gives this transform and every descendant a new world version.
+    /// Gives this transform a new change number (and so itself and its descendants a new world version).
     void Moved();
 
     GameObject& owner_;
@@ -91,7 +97,7 @@ private:
     Vector3 localScale_{1.0f, 1.0f, 1.0f};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    std::uint64_t worldVersion_ = 0;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace velmora
