@@ -268,7 +268,11 @@ TEST_F(RideFilesCommand, AResumedRideGoesOnFromWhereAndWhichWayItStopped) {
         EXPECT_GT(wayBefore[0] * wayAfter[0] + wayBefore[1] * wayAfter[1], 0.0);
         EXPECT_EQ(resumed.laps, end.laps);
         EXPECT_EQ(resumed.level, end.level);
-        if (end.sinceLapTicks >= 0) {
+        if (later.laps != end.laps) {
+            // The bike crossed the line again after the resume (a kill just before the finish line): that lap's
+            // wait starts afresh, so there is no carried-over wait to compare.
+            EXPECT_GE(later.sinceLapTicks, 0);
+        } else if (end.sinceLapTicks >= 0) {
             // The wait goes on: what passed since the lap grows by the ride time since, not from zero.
             const double grown = static_cast<double>(later.sinceLapTicks - end.sinceLapTicks) / 1e7;
             EXPECT_NEAR(grown, later.rideSeconds - end.rideSeconds, 1.0)
