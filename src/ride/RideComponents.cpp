@@ -3,11 +3,14 @@
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
 #include "platform/bullet/MeshCollider.h"
+#include "platform/engine/Transform.h"
 #include "platform/render/Animator.h"
+#include "platform/render/RenderMesh.h"
 #include "platform/render/TextMesh3D.h"
 #include "ride/BestLapGhost.h"
 #include "ride/GameManager.h"
 #include "ride/RideDashboard.h"
+#include "ride/RideScenery.h"
 #include "ride/RideTerrain.h"
 #include "ride/Target.h"
 #include "route/BigWaypointCircuit.h"
@@ -52,7 +55,6 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         // The window length is a divisor too: it must be above 0.
         .Field("timeBetweenUpdates", &GameManager::timeBetweenUpdates, FieldLimits::AboveAtMost(0.0, 3600.0))
         .Field("internetCheck", &GameManager::internetCheck);
-    // Created before the colliders, so that they are built with the ground it hands them.
     registry.Register<RideDashboard>("RideDashboard")
         .Field("bicycleSim", &RideDashboard::bicycleSim)
         .Field("controller", &RideDashboard::controller)
@@ -61,6 +63,25 @@ void RegisterRideComponents(ComponentRegistry& registry) {
         .Field("laps", &RideDashboard::laps)
         .Field("refreshRate", &RideDashboard::refreshRate, FieldLimits::Between(0.5, 120.0))
         .Field("profileBars", &RideDashboard::profileBars, FieldLimits::Between(2, 400));
+    registry.Register<RideScenery>("RideScenery", -40)
+        .Field("terrain", &RideScenery::terrain)
+        .Field("roadSurface", &RideScenery::roadSurface)
+        .Field("verge", &RideScenery::verge)
+        .Field("hills", &RideScenery::hills)
+        .Field("plants", &RideScenery::plants)
+        .Field("lamps", &RideScenery::lamps)
+        .Field("water", &RideScenery::water)
+        .Field("pier", &RideScenery::pier)
+        .Field("farm", &RideScenery::farm)
+        .Field("tower", &RideScenery::tower)
+        .Field("seed", &RideScenery::seed)
+        .Field("treeCount", &RideScenery::treeCount, FieldLimits::Between(0, 200000))
+        .Field("bushCount", &RideScenery::bushCount, FieldLimits::Between(0, 200000))
+        .Field("vergeWidth", &RideScenery::vergeWidth, FieldLimits::Between(0.0, 20.0))
+        .Field("litEvery", &RideScenery::litEvery, FieldLimits::Above(0.0))
+        .Field("litLength", &RideScenery::litLength, FieldLimits::AtLeast(0.0))
+        .Field("lampSpacing", &RideScenery::lampSpacing, FieldLimits::Between(2.0, 10000.0));
+    // Created before the colliders, so that they are built with the ground it hands them.
     registry.Register<RideTerrain>("RideTerrain", -50)
         .Field("circuit", &RideTerrain::circuit)
         .Field("road", &RideTerrain::road)

@@ -72,7 +72,12 @@ float RideTerrain::LandHeight(float x, float z) const {
     return h;
 }
 
+void RideTerrain::EnsureBuilt() {
+    if (!built_) OnLoad();
+}
+
 void RideTerrain::OnLoad() {
+    if (built_) return;
     if (!circuit) throw std::runtime_error("the terrain needs its route (\"circuit\")");
     if (resolution < 2 || !(size > 0.0f) || !(roadStep > 0.0f) || !(roadWidth > 0.0f))
         throw std::runtime_error(

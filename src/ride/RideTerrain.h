@@ -61,6 +61,8 @@ public:
 
     void OnLoad() override;
     void OnCreate() override;
+    /// Builds the ground now if it was not built yet (for what is laid on it while loading).
+    void EnsureBuilt();
 
     // What was built (valid after loading).
     int columns() const { return resolution; }
@@ -70,7 +72,12 @@ public:
     const std::vector<int>& roadTriangles() const { return roadTriangles_; }
     /// Triangles of the height field.
     std::size_t terrainTriangleCount() const;
-    /// Terrain height at a world point (bilinear between samples), before any collider.
+    /// The lake basin's centre (the middle of the grid), world x and z.
+    Vector2 centre() const { return {origin_.x + size * 0.5f, origin_.y + size * 0.5f}; }
+    /// World x and z of the grid's first sample.
+    Vector2 origin() const { return origin_; }
+    /// Terrain height at a world point (bilinear between samples), before any collider; points beyond the grid
+    /// take the height of its nearest edge.
     float HeightAt(float worldX, float worldZ) const;
 
 private:

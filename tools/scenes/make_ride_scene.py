@@ -115,8 +115,8 @@ def build():
     objects.append({"name": "BackButton", "components": [component("BackOVR")]})
 
     # The ground: a height field with the lake basin in its middle and the road laid along the route.
-    objects.append({"name": "Road", "components": [component("MeshCollider"),
-                                                   component("Model", shape="Mesh", color=[0.23, 0.23, 0.25, 1])]})
+    # The road's collider; its surface is drawn by the scenery (markings, lamp light).
+    objects.append({"name": "Road", "components": [component("MeshCollider")]})
     objects.append({
         "name": "Terrain",
         "position": [-1200.0, 0.0, -1200.0],
@@ -125,6 +125,21 @@ def build():
                        component("RideTerrain", circuit="Route", road="Road", seed=20200220, size=2400.0,
                                  resolution=257, roadWidth=6.0)],
     })
+
+    # The world beside the road, worked out from the terrain and a seed while loading: the road's surface and
+    # verge, lamp posts along lit stretches, trees and bushes, a pier, a farm, a tower and hills on the horizon.
+    objects.append({"name": "Scenery", "components": [component(
+        "RideScenery", terrain="Terrain", roadSurface="RoadSurface", verge="Verge", hills="Hills", plants="Plants",
+        lamps="Lamps", water="Water", pier="Pier", farm="Farm", tower="Tower", seed=20200220, treeCount=6000,
+        bushCount=2500)]})
+    objects.append({"name": "RoadSurface", "components": [component("RenderMesh", style="Road")]})
+    objects.append({"name": "Verge", "components": [component("RenderMesh", style="Verge")]})
+    objects.append({"name": "Hills", "components": [component("RenderMesh", style="Far")]})
+    objects.append({"name": "Plants", "components": [component("InstanceSet", nearDistance=140.0)]})
+    objects.append({"name": "Lamps", "components": [component("InstanceSet", nearDistance=220.0)]})
+    objects.append({"name": "Pier", "components": [component("Model", shape="Pier", size=[3.0, 1.0, 45.0])]})
+    objects.append({"name": "Farm", "components": [component("Model", shape="Farm", color=[0.93, 0.89, 0.8, 1])]})
+    objects.append({"name": "Tower", "components": [component("Model", shape="Tower", color=[0.62, 0.6, 0.55, 1])]})
 
     # The ride manager with the sky, the music, the radio and the internet check.
     objects.append({

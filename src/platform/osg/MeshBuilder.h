@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cmath>
+#include <map>
 #include <osg/Geometry>
 #include <osg/ref_ptr>
+#include <utility>
+#include <vector>
 
 #include "platform/math/Color.h"
 #include "platform/math/Vector3.h"
@@ -14,6 +18,27 @@ namespace velmora {
 /// Two triangles for each cell of a grid of (rows + 1) x (columns + 1) vertices laid out row after row from
 /// `first`, appended to `triangles`.
 void AppendGridTriangles(osg::DrawElementsUInt& triangles, unsigned first, int rows, int columns);
+
+/// Splits a triangle list into spatial pieces of about `size` a side (by where each triangle's centre lies
+/// on the x-z plane): per piece, the positions in `triangles` of its triangles' first indices. A long or wide
+/// mesh drawn piece by piece is culled and sorted by depth piece by piece.
+template <class Index>
+std::vector<std::vector<std::size_t>> SpatialChunks(const std::vector<Vector3>& vertices,
+                                                    const std::vector<Index>& triangles, float size) {
+    std::map<std::pair<int, int>, std::vector<std::size_t>> cells;
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const Vector3 centre =
+            (vertices[static_cast<std::size_t>(triangles[t])] + vertices[static_cast<std::size_t>(triangles[t + 1])] +
+             vertices[static_cast<std::size_t>(triangles[t + 2])]) /
+            3.0f;
+        cells[{static_cast<int>(std::floor(centre.x / size)), static_cast<int>(std::floor(centre.z / size))}].push_back(
+            t);
+    }
+    std::vector<std::vector<std::size_t>> chunks;
+    chunks.reserve(cells.size());
+    for (auto& [cell, list] : cells) chunks.push_back(std::move(list));
+    return chunks;
+}
 
 class MeshBuilder {
 public:

@@ -168,6 +168,7 @@ osg::ref_ptr<osg::Group> TerrainNode(const TerrainCollider& terrain, float water
     return BuildTerrainTiles(grid);
 }
 
+// A collider mesh is drawn in pieces of this size (metres): a long road is culled and sorted piece by piece.
 constexpr float MeshChunkSize = 80.0f;
 
 osg::ref_ptr<osg::Geode> MeshGeode(const MeshCollider& mesh, const Color& color) {
@@ -185,33 +186,26 @@ osg::ref_ptr<osg::Geode> MeshGeode(const MeshCollider& mesh, const Color& color)
         if (n.y < 0.0f) n = -n;
         for (int k = 0; k < 3; ++k) normals[triangles[t + k]] += n;
     }
-    // Pieces of about MeshChunkSize a side (by where their triangles lie), each its own drawable: a long road
-    // is culled and sorted by depth piece by piece, not as one thing as wide as the world.
-    struct Chunk {
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    for (const auto& chunk : SpatialChunks(vertices, triangles, MeshChunkSize)) {
         MeshBuilder builder;
         std::unordered_map<int, unsigned> index;
-    };
-    std::map<std::pair<int, int>, Chunk> chunks;
-    for (std::size_t t = 0; t < triangles.size(); t += 3) {
-        const Vector3 centre =
-            (vertices[triangles[t]] + vertices[triangles[t + 1]] + vertices[triangles[t + 2]]) / 3.0f;
-        Chunk& chunk = chunks[{static_cast<int>(std::floor(centre.x / MeshChunkSize)),
-                               static_cast<int>(std::floor(centre.z / MeshChunkSize))}];
-        unsigned corner[3];
-        for (int k = 0; k < 3; ++k) {
-            const int i = triangles[t + k];
-            auto [it, added] = chunk.index.try_emplace(i, 0u);
-            if (added) {
-                const Vector3 n = normals[static_cast<std::size_t>(i)].Normalized();
-                it->second = chunk.builder.Vertex(vertices[static_cast<std::size_t>(i)],
-                                                  n == Vector3::Zero() ? Vector3::Up() : n, color);
+        for (std::size_t t : chunk) {
+            unsigned corner[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int i = triangles[t + k];
+                auto [it, added] = index.try_emplace(i, 0u);
+                if (added) {
+                    const Vector3 n = normals[static_cast<std::size_t>(i)].Normalized();
+                    it->second = builder.Vertex(vertices[static_cast<std::size_t>(i)],
+                                                n == Vector3::Zero() ? Vector3::Up() : n, color);
+                }
+                corner[k] = it->second;
             }
-            corner[k] = it->second;
+            builder.Triangle(corner[0], corner[1], corner[2]);
         }
-        chunk.builder.Triangle(corner[0], corner[1], corner[2]);
+        geode->addDrawable(builder.Build());
     }
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    for (auto& [cell, chunk] : chunks) geode->addDrawable(chunk.builder.Build());
     // A road lies a hand's width above its terrain: pull it forward in depth so far stretches do not flicker.
     geode->getOrCreateStateSet()->setAttributeAndModes(new osg::PolygonOffset(-1.0f, -2.0f));
     return geode;
@@ -250,6 +244,69 @@ osg::ref_ptr<osg::Geode> BannerGeode(Vector3 s, const Color& color) {
             b.Box({-halfWidth + squareWidth * (static_cast<float>(i) + 0.5f), height - 0.82f - 0.12f * row * 2.0f, 0},
                   {squareWidth * 0.5f, 0.12f, 0.05f}, dark ? Color{0.05f, 0.05f, 0.05f} : Color{0.95f, 0.95f, 0.95f});
         }
+    return GeodeOf(b);
+}
+
+// ---- Landmarks ----
+
+// A wooden pier from the shore (origin, deck height) out along +z: `s.x` wide, `s.z` long.
+osg::ref_ptr<osg::Geode> PierGeode(Vector3 s) {
+    MeshBuilder b;
+    const Color deck{0.52f, 0.38f, 0.24f}, post{0.32f, 0.24f, 0.16f}, roof{0.45f, 0.16f, 0.12f};
+    const float half = s.x * 0.5f, length = std::max(s.z, 4.0f);
+    b.Box({0, -0.12f, length * 0.5f}, {half, 0.12f, length * 0.5f}, deck);
+    for (float z = 1.0f; z < length; z += 4.0f)
+        for (float side : {-1.0f, 1.0f}) {
+            b.Cylinder({side * half, -4.0f, z}, {side * half, 1.0f, z}, 0.13f, post, 6);
+        }
+    for (float side : {-1.0f, 1.0f}) b.Box({side * half, 0.95f, length * 0.5f}, {0.05f, 0.05f, length * 0.5f}, post);
+    // A small shelter at the end.
+    b.Box({0, 1.2f, length - 2.0f}, {half * 0.8f, 1.2f, 1.6f}, Tint(deck, 1.2f));
+    b.Box({0, 2.55f, length - 2.0f}, {half * 0.95f, 0.15f, 1.9f}, roof);
+    return GeodeOf(b);
+}
+
+// A farm around the origin (on the ground): a farmhouse, a barn, a silo and a fence, walls in `wall`.
+osg::ref_ptr<osg::Geode> FarmGeode(const Color& wall) {
+    MeshBuilder b;
+    const Color roof{0.55f, 0.18f, 0.12f}, barn{0.62f, 0.16f, 0.12f}, grey{0.55f, 0.56f, 0.58f};
+    const Color wood{0.45f, 0.33f, 0.2f}, window{0.15f, 0.2f, 0.28f};
+    // Walls reach below the ground so a slope shows no gap under them.
+    b.Box({0, 1.5f, 0}, {5.0f, 4.5f, 4.0f}, wall);
+    const Vector3 right = Vector3::Right();
+    const float pitch = 0.6f;
+    for (float side : {-1.0f, 1.0f}) {
+        const Vector3 slopeUp = Vector3(0, std::cos(pitch), -side * std::sin(pitch));
+        const Vector3 slopeAcross = Vector3(0, std::sin(pitch), side * std::cos(pitch));
+        b.OrientedBox({0, 7.1f, side * 2.1f}, {5.4f, 0.12f, 2.6f}, right, slopeUp, slopeAcross, roof);
+    }
+    for (float x : {-3.0f, 0.0f, 3.0f}) b.Box({x, 3.5f, -4.02f}, {0.6f, 0.7f, 0.05f}, window);
+    b.Box({16.0f, 1.0f, 3.0f}, {6.0f, 5.0f, 5.0f}, barn);
+    b.Box({16.0f, 6.3f, 3.0f}, {6.4f, 0.3f, 5.4f}, grey);
+    b.Box({16.0f, 1.6f, -2.02f}, {1.8f, 1.6f, 0.05f}, wood);
+    b.Cylinder({25.0f, -3.0f, -5.0f}, {25.0f, 12.0f, -5.0f}, 2.5f, grey, 12);
+    b.Cone({25.0f, 12.0f, -5.0f}, {25.0f, 14.5f, -5.0f}, 2.7f, 0.2f, Tint(grey, 0.8f), 12);
+    // Fence posts and rails around a paddock beside the buildings.
+    for (float x = -8.0f; x <= 30.0f; x += 3.8f)
+        for (float z : {-14.0f, 16.0f}) b.Box({x, 0.0f, z}, {0.08f, 1.0f, 0.08f}, wood);
+    for (float z : {-14.0f, 16.0f}) b.Box({11.0f, 0.8f, z}, {19.0f, 0.05f, 0.04f}, wood);
+    return GeodeOf(b);
+}
+
+// A round stone lookout tower on the ground at the origin, about 27 m tall.
+osg::ref_ptr<osg::Geode> TowerGeode(const Color& stone) {
+    MeshBuilder b;
+    const Color dark = Tint(stone, 0.7f), roof{0.25f, 0.22f, 0.3f}, window{0.1f, 0.1f, 0.12f};
+    b.Cone({0, -3.0f, 0}, {0, 20.0f, 0}, 3.6f, 3.0f, stone, 12);
+    b.Cylinder({0, 20.0f, 0}, {0, 21.5f, 0}, 3.5f, dark, 12);
+    for (int k = 0; k < 8; ++k) {
+        const float a = 2.0f * Pi * static_cast<float>(k) / 8.0f;
+        b.Box({3.2f * std::cos(a), 22.2f, 3.2f * std::sin(a)}, {0.5f, 0.7f, 0.5f}, stone);
+    }
+    b.Cone({0, 21.5f, 0}, {0, 27.0f, 0}, 2.6f, 0.0f, roof, 12);
+    for (float y : {6.0f, 12.0f, 17.0f}) b.Box({0, y, -3.25f}, {0.45f, 0.8f, 0.1f}, window);
+    b.Cylinder({0, 27.0f, 0}, {0, 30.0f, 0}, 0.05f, dark, 4);
+    b.Box({0.6f, 29.5f, 0}, {0.6f, 0.35f, 0.02f}, {0.85f, 0.2f, 0.15f});
     return GeodeOf(b);
 }
 
@@ -329,6 +386,12 @@ void ModelNode::Rebuild(const Model& model) {
             new osg::MatrixTransform(osg::Matrixd::scale(osgspace::ToOsg(size_)));
         scaled->addChild(BoatGeode(color_));
         root_->addChild(scaled);
+    } else if (shape_ == "Pier") {
+        root_->addChild(PierGeode(size_));
+    } else if (shape_ == "Farm") {
+        root_->addChild(FarmGeode(color_));
+    } else if (shape_ == "Tower") {
+        root_->addChild(TowerGeode(color_));
     } else if (shape_ == "Banner") {
         root_->addChild(BannerGeode(size_, color_));
     } else if (shape_ == "Bicycle") {

@@ -27,15 +27,19 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/osg/InstanceSetNode.h"
 #include "platform/osg/ModelNode.h"
 #include "platform/osg/OsgSpace.h"
 #include "platform/osg/OsgTextureCache.h"
+#include "platform/osg/RenderMeshNode.h"
 #include "platform/osg/SkyDome.h"
 #include "platform/osg/TerrainTiles.h"
 #include "platform/osg/WaterSurface.h"
 #include "platform/render/Camera.h"
+#include "platform/render/InstanceSet.h"
 #include "platform/render/Model.h"
 #include "platform/render/ProceduralSky.h"
+#include "platform/render/RenderMesh.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/TextMesh3D.h"
@@ -67,6 +71,10 @@ struct ObjectEntry {
     std::string shownText;
     const Renderer* water = nullptr;
     std::unique_ptr<WaterSurface> waterNode;
+    const RenderMesh* mesh = nullptr;
+    std::unique_ptr<RenderMeshNode> meshNode;
+    const InstanceSet* instances = nullptr;
+    std::unique_ptr<InstanceSetNode> instancesNode;
     bool seen = false;
 };
 
@@ -109,6 +117,8 @@ struct OsgSceneView::Impl {
     osg::ref_ptr<osg::Group> objects = new osg::Group;
     osg::ref_ptr<osg::LightSource> sunLight = new osg::LightSource;
     osg::ref_ptr<osg::LightModel> lightModel = new osg::LightModel;
+    // 0 by day, 1 at night: how much the lamps show (road surfaces, lamp heads, the sky's stars).
+    osg::ref_ptr<osg::Uniform> nightLight = new osg::Uniform("nightLight", 0.0f);
     std::unique_ptr<SkyDome> sky = std::make_unique<SkyDome>();
     osg::ref_ptr<osgText::Font> font;
     OsgTextureCache textures;
@@ -165,6 +175,7 @@ struct OsgSceneView::Impl {
         material->setSpecular(osg::Material::FRONT_AND_BACK, {0, 0, 0, 1});
         state->setAttributeAndModes(material.get());
         state->setAttributeAndModes(lightModel.get());
+        state->addUniform(nightLight.get());
         sunLight->setReferenceFrame(osg::LightSource::RELATIVE_RF);
         root->addChild(sunLight.get());
         root->addChild(sky->node());
@@ -320,6 +331,36 @@ struct OsgSceneView::Impl {
             entry.modelNode->node()->setNodeMask(drawnModel->enabled() ? ~0u : 0u);
         }
 
+        const RenderMesh* mesh = object.GetComponent<RenderMesh>();
+        if (mesh != entry.mesh) {
+            if (entry.meshNode) entry.transform->removeChild(entry.meshNode->node());
+            entry.meshNode.reset();
+            entry.mesh = mesh;
+            if (mesh) {
+                entry.meshNode = std::make_unique<RenderMeshNode>(*mesh);
+                entry.transform->addChild(entry.meshNode->node());
+            }
+        }
+        if (entry.meshNode) {
+            entry.meshNode->Update(*mesh);
+            entry.meshNode->node()->setNodeMask(mesh->enabled() ? ~0u : 0u);
+        }
+
+        const InstanceSet* instances = object.GetComponent<InstanceSet>();
+        if (instances != entry.instances) {
+            if (entry.instancesNode) entry.transform->removeChild(entry.instancesNode->node());
+            entry.instancesNode.reset();
+            entry.instances = instances;
+            if (instances) {
+                entry.instancesNode = std::make_unique<InstanceSetNode>(*instances);
+                entry.transform->addChild(entry.instancesNode->node());
+            }
+        }
+        if (entry.instancesNode) {
+            entry.instancesNode->Update(*instances);
+            entry.instancesNode->node()->setNodeMask(instances->enabled() ? ~0u : 0u);
+        }
+
         const Sprite* sprite = object.GetComponent<Sprite>();
         if (sprite != entry.sprite || (sprite && sprite->texture != entry.spriteTexture)) {
             if (entry.spriteNode) entry.transform->removeChild(entry.spriteNode.get());
@@ -419,12 +460,13 @@ struct OsgSceneView::Impl {
         if (procedural && procedural->enabled()) {
             sunDirection = procedural->SunDirection();
             const Color horizon = procedural->HorizonColor();
-            sky->Update(horizon, procedural->ZenithColor(), sunDirection, eye);
+            sky->Update(horizon, procedural->ZenithColor(), sunDirection, eye, e.time().time());
             sky->node()->setNodeMask(~0u);
             clearColor = osgspace::ToOsg(horizon);
             // Daylight fades in as the sun clears the horizon; at night a faint light from above remains.
             const float day = std::clamp(sunDirection.y * 4.0f + 0.2f, 0.0f, 1.0f);
             sunStrength = day;
+            nightLight->set(1.0f - day);
             if (day > 0.0f)
                 SetLight(
                     sunDirection.y > 0.05f ? sunDirection : Vector3(sunDirection.x, 0.05f, sunDirection.z).Normalized(),
@@ -437,6 +479,7 @@ struct OsgSceneView::Impl {
             // Without a sky the light comes from over the viewer's right shoulder, wherever the view turns (the
             // country screen's view orbits its globe).
             SetLight((cameraRotation * Vector3(0.3f, 0.8f, -0.5f)).Normalized(), 0.8f, 0.35f);
+            nightLight->set(0.0f);
         }
         const osg::Vec3 sunOsg = osgspace::ToOsg(sunDirection.Normalized());
 

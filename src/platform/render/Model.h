@@ -12,8 +12,10 @@ namespace velmora {
 /// scale. Headless it draws nothing. Shapes: "Box" (unit cube times `size`, centred), "Plane" (`size.x` by
 /// `size.z` in the object's x-z plane), "Sphere" (diameter `size`), "Globe" (radius `size.x`, an earth
 /// texture), "Bicycle" and "Rider" (animated by an `Animator` on the same object), "Boat" (scaled by `size`), "Banner"
-/// (a finish-line arch), "Terrain" (the `TerrainCollider` grid of the object), "Mesh" (the `MeshCollider` triangles of
-/// the object). An unknown shape draws nothing.
+/// (a finish-line arch), "Pier" (a wooden pier `size.x` wide, out along +z for `size.z`), "Farm" (a farmhouse,
+/// a barn and a silo, walls in the colour), "Tower" (a stone lookout tower, stone in the colour), "Terrain" (the
+/// `TerrainCollider` grid of the object), "Mesh" (the `MeshCollider` triangles of the object). An unknown shape draws
+/// nothing.
 class Model : public Component {
 public:
     ~Model() override;

@@ -2,8 +2,10 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/InstanceSet.h"
 #include "platform/render/Model.h"
 #include "platform/render/ProceduralSky.h"
+#include "platform/render/RenderMesh.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/TextMesh3D.h"
@@ -32,6 +34,9 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("color", &Model::color)
         .Field("size", &Model::size)
         .Field("opacity", &Model::opacity, FieldLimits::Between(0.0, 1.0));
+    registry.Register<RenderMesh>("RenderMesh").Field("style", &RenderMesh::style);
+    registry.Register<InstanceSet>("InstanceSet")
+        .Field("nearDistance", &InstanceSet::nearDistance, FieldLimits::AtLeast(0.0));
 }
 
 }  // namespace velmora

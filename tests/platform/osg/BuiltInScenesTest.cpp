@@ -23,12 +23,12 @@ protected:
         const char* shots = std::getenv("VELMORA_SHOTS_DIR");
         return shots && *shots ? std::pair<int, int>(1280, 720) : std::pair<int, int>(Width, Height);
     }
-    void LoadBuiltIn(const std::string& name) {
+    void LoadBuiltIn(const std::string& name, std::vector<SceneOverride> overrides = {}) {
         AudioOutput::SetHeadless(true);
         f.engine->AddService(std::make_unique<PhysicsWorld>());
         f.engine->AddService(std::make_unique<HeadlessVrRuntime>());
         f.engine->SetRandomSeed(5);
-        f.engine->scenes().SetNextScene(LoadSceneFile(ResolveScenePath(name), f.registry, {}));
+        f.engine->scenes().SetNextScene(LoadSceneFile(ResolveScenePath(name), f.registry, std::move(overrides)));
         f.Frame();
     }
     int width() const { return window->width(); }
@@ -114,7 +114,14 @@ TEST_F(BuiltInScenesTest, RideSceneFromTheRidersHeadShowsSkyRoadAndLand) {
         return sum / (w * (bottom - top));
     };
     EXPECT_LT(brightness(night, 0, h / 4), brightness(pixels, 0, h / 4) / 3) << "night sky";
-    EXPECT_LT(brightness(night, h * 3 / 4, h), brightness(pixels, h * 3 / 4, h) / 2) << "unlit ground";
+    // The ground away from the road is dark; the road itself is lit (see the next test).
+    auto side = [&](const WindowPixels& p) {
+        double sum = 0;
+        for (int y = h / 2; y < h * 3 / 5; ++y)
+            for (int x = 0; x < w / 8; ++x) sum += p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2];
+        return sum / ((w / 8) * (h * 3 / 5 - h / 2));
+    };
+    EXPECT_LT(side(night), side(pixels) / 2) << "unlit ground";
     procedural->SetTime(day);
 
     // Turning the head toward the lake: water between the shore and the far side.
@@ -145,6 +152,58 @@ TEST_F(BuiltInScenesTest, RideSceneFromTheRidersHeadShowsSkyRoadAndLand) {
     WindowPixels boatView = Render();
     Keep(boatView, "ride-boat");
     EXPECT_GT(FindPixels(boatView, Whitish, w / 4, h / 4, w * 3 / 4, h * 3 / 4).count, w * h / 400) << "the boat";
+}
+
+// The world along the road, from the rider's head at noon and at midnight.
+TEST_F(BuiltInScenesTest, RideShowsTreesAndRoadLinesByDayAndALitRoadAtNight) {
+    LoadBuiltIn("Scenes/main_sceneWrk", {SceneOverride::Parse("GameManager.GameManager.startTime=12")});
+    f.RunFor(2.0);
+    const int w = width(), h = height();
+    WindowPixels day = Render();
+    Keep(day, "world-day");
+    // Road lines: white paint on the road ahead, below the panels and above the handlebars.
+    auto paint = [](const std::uint8_t* p) {
+        return p[0] > 170 && p[1] > 170 && p[2] > 160 && std::abs(p[0] - p[2]) < 40;
+    };
+    const PixelSpot lines = FindPixels(day, paint, w / 8, h * 11 / 20, w * 7 / 8, h * 17 / 20);
+    EXPECT_GT(lines.count, w * h / 400) << "edge and centre lines";
+    EXPECT_LT(lines.left, w / 3) << "a line on the left of the road";
+    EXPECT_GT(lines.right, w * 2 / 3) << "and one on the right";
+    // Trees and bushes: what changes when they are taken away is green or brown, not sky.
+    GameObject* plants = f.scene().Find("Plants");
+    ASSERT_NE(plants, nullptr);
+    plants->SetActive(false);
+    f.Frame();
+    WindowPixels bare = Render();
+    plants->SetActive(true);
+    int changed = 0, leafy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t *a = day.At(x, y), *b = bare.At(x, y);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 30) continue;
+            ++changed;
+            if (a[1] >= a[2] && a[0] < 200) ++leafy;
+        }
+    EXPECT_GT(changed, w * h / 300) << "trees and bushes in view";
+    EXPECT_GT(leafy, changed * 3 / 4) << "of leaf and bark colours";
+
+    // At midnight the road ahead is lit, not near black, while the land beside it is dark.
+    auto* procedural = f.scene().FindComponent<ProceduralSky>();
+    procedural->SetTime(std::floor(procedural->GetTime()) + 0.0f);
+    f.Frame();
+    WindowPixels night = Render();
+    Keep(night, "world-night");
+    auto mean = [&](const WindowPixels& p, int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += (p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2]) / 3.0;
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    const double road = mean(night, w * 3 / 8, h * 11 / 20, w * 5 / 8, h * 3 / 4);
+    const double land = mean(night, 0, h / 2, w / 8, h * 3 / 5);
+    EXPECT_GT(road, 45.0) << "the road ahead at night";
+    EXPECT_GT(road, land * 2.5) << "brighter than the land beside it";
+    EXPECT_LT(mean(night, 0, 0, w, h / 8), 40.0) << "under a night sky";
 }
 
 TEST_F(BuiltInScenesTest, CountrySceneShowsTheGlobeWithItsPin) {
