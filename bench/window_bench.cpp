@@ -2,6 +2,7 @@
 // Xvfb here), and where a frame's time goes: the components (the engine frame) against mirroring and drawing
 // the scene. Needs a display (DISPLAY); without one the benchmarks report an error.
 //
+// Both run the built-in ride scene with its whole world (trees, lamps, landmarks, hills, sky).
 // BM_RideWindowFrame: the view a few frames into the ride, at a render scale in percent.
 // BM_RideWindowLap: a whole lap in one travel direction, the rider placed every few metres along the road
 // (the bike's own controller off, everything else running), so that every view of the lap is drawn once.
@@ -84,6 +85,7 @@ void BM_RideWindowFrame(benchmark::State& state) {
     state.counters["fps_ratio_to_before"] = state.counters["fps"] / ViewFpsBefore;
     const OsgSceneView::DrawnCounts drawn = ride.face->view().CountLastDrawn();
     state.counters["triangles"] = static_cast<double>(drawn.triangles);
+    state.counters["drawables"] = static_cast<double>(drawn.drawables);
     state.counters["terrain_share"] =
         drawn.triangles ? static_cast<double>(drawn.terrainTriangles) / static_cast<double>(drawn.triangles) : 0.0;
 }

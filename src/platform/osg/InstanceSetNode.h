@@ -8,16 +8,16 @@ namespace velmora {
 
 class InstanceSet;
 
-/// The drawing of an `InstanceSet`: its copies grouped in cells of 100 m, each cell drawn by instancing, one
-/// draw per shape and batch of up to 128 copies. A cell whose nearest point is within the set's
-/// `nearDistance` of the eye draws the full shapes, a farther one flat outlines turned toward the eye. Lamp
+/// The drawing of an `InstanceSet` by instancing, one draw per shape and cell (the copies' places are vertex
+/// attributes that step once a copy). Copies within the set's `nearDistance` of the eye are drawn in full,
+/// from cells of 60 m; farther ones up to `farDistance` as flat outlines turned toward the eye, from cells of
+/// 300 m. Cells wholly out of a layer's range are culled. Lamp
 /// heads glow with the `nightLight` uniform that the scene view sets on its root.
 class InstanceSetNode {
 public:
-    /// Side of a cell, metres.
-    static constexpr float CellSize = 100.0f;
-    /// Most copies in one draw.
-    static constexpr int BatchSize = 128;
+    /// Side of a cell of full shapes and of a cell of outlines, metres.
+    static constexpr float CellSize = 60.0f;
+    static constexpr float FarCellSize = 300.0f;
 
     explicit InstanceSetNode(const InstanceSet& set);
 
@@ -31,6 +31,7 @@ private:
     osg::ref_ptr<osg::Group> root_;
     std::uint64_t revision_ = 0;
     float nearDistance_ = 0.0f;
+    float farDistance_ = 0.0f;
 };
 
 }  // namespace velmora

@@ -690,15 +690,17 @@ struct OsgSceneView::Impl {
             std::uint64_t triangles = 0;
             for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i) {
                 const osg::PrimitiveSet* set = geometry->getPrimitiveSet(i);
+                // Instanced drawing draws the primitives once a copy.
+                const std::uint64_t copies = static_cast<std::uint64_t>(std::max(1, set->getNumInstances()));
                 switch (set->getMode()) {
                     case GL_TRIANGLES:
                     case GL_TRIANGLE_STRIP:
                     case GL_TRIANGLE_FAN:
-                        triangles += set->getNumPrimitives();
+                        triangles += copies * set->getNumPrimitives();
                         break;
                     case GL_QUADS:
                     case GL_QUAD_STRIP:
-                        triangles += 2u * set->getNumPrimitives();
+                        triangles += copies * 2u * set->getNumPrimitives();
                         break;
                     default:
                         break;

@@ -14,7 +14,9 @@ namespace velmora {
 
 namespace {
 
+// Pieces drawn apart, metres: road-sized surfaces in short pieces, far ones (the hills) in large ones.
 constexpr float ChunkSize = 80.0f;
+constexpr float FarChunkSize = 1500.0f;
 
 // Lit as the fixed pipeline lights the other models (the sun as light 0, the scene's ambient term, vertex
 // colours as the material), plus lamp light at night.
@@ -99,7 +101,7 @@ void RenderMeshNode::Rebuild(const RenderMesh& mesh) {
     }
     const bool lampLit = style_ == "Road" || style_ == "Verge";
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    for (const auto& chunk : SpatialChunks(vertices, triangles, ChunkSize)) {
+    for (const auto& chunk : SpatialChunks(vertices, triangles, style_ == "Far" ? FarChunkSize : ChunkSize)) {
         MeshBuilder builder;
         osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
         osg::ref_ptr<osg::Vec2Array> light = new osg::Vec2Array;

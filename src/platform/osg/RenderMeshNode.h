@@ -9,9 +9,9 @@ namespace velmora {
 
 class RenderMesh;
 
-/// The drawing of a `RenderMesh`, in pieces of 80 m (culled and sorted by depth apart), with the shader of
-/// its style. The lamp light of "Road" and "Verge" and the rider's lamp follow the `nightLight` uniform
-/// (0 by day, 1 at night) that the scene view sets on its root.
+/// The drawing of a `RenderMesh`, in pieces of 80 m ("Far": 1500 m), culled and sorted by depth apart, with the shader
+/// of its style. The lamp light of "Road" and "Verge" and the rider's lamp follow the `nightLight` uniform (0 by day, 1
+/// at night) that the scene view sets on its root.
 class RenderMeshNode {
 public:
     explicit RenderMeshNode(const RenderMesh& mesh);

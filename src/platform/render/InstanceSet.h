@@ -10,7 +10,8 @@ namespace velmora {
 
 /// Many copies of a few built-in shapes (trees, bushes, lamp posts), drawn by instancing: each copy is a place,
 /// a turn about the vertical and a size. Filled in code with SetInstances; headless it draws nothing. Copies
-/// nearer the eye than `nearDistance` are drawn in full, farther ones as flat shapes turned toward the eye.
+/// nearer the eye than `nearDistance` are drawn in full, farther ones as flat shapes turned toward the eye,
+/// none beyond `farDistance`.
 class InstanceSet : public Component {
 public:
     enum class Shape : std::uint8_t { Pine = 0, Broadleaf = 1, Bush = 2, Lamp = 3 };
@@ -28,8 +29,9 @@ public:
 
     ~InstanceSet() override;
 
-    /// Distance, metres, within which the copies are drawn in full.
-    float nearDistance = 140.0f;
+    /// Distance, metres, within which the copies are drawn in full, and beyond which they are not drawn.
+    float nearDistance = 70.0f;
+    float farDistance = 1600.0f;
 
     void SetInstances(std::vector<Instance> instances);
     const std::vector<Instance>& instances() const { return instances_; }

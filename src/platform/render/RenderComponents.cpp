@@ -36,7 +36,8 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
         .Field("opacity", &Model::opacity, FieldLimits::Between(0.0, 1.0));
     registry.Register<RenderMesh>("RenderMesh").Field("style", &RenderMesh::style);
     registry.Register<InstanceSet>("InstanceSet")
-        .Field("nearDistance", &InstanceSet::nearDistance, FieldLimits::AtLeast(0.0));
+        .Field("nearDistance", &InstanceSet::nearDistance, FieldLimits::AtLeast(0.0))
+        .Field("farDistance", &InstanceSet::farDistance, FieldLimits::AtLeast(0.0));
 }
 
 }  // namespace velmora
