@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/math/Mathf.h"
@@ -80,6 +81,19 @@ void RideScenery::OnLoad() {
 }
 
 void RideScenery::OnCreate() {
+    // What has no receiver is left out of the world; the log says once which.
+    std::string missing;
+    if (!roadSurface) missing += " roadSurface";
+    if (!verge) missing += " verge";
+    if (!hills) missing += " hills";
+    if (!plants) missing += " plants";
+    if (!lamps) missing += " lamps";
+    if (!water) missing += " water";
+    if (!pier) missing += " pier";
+    if (!farm) missing += " farm";
+    if (!tower) missing += " tower";
+    if (!terrain) missing += " terrain";
+    if (!missing.empty()) engine().log().Error("RideScenery on \"" + gameObject().name() + "\": not set:" + missing);
     if (!built_ && terrain) Build();
     if (roadSurface) roadSurface->SetMesh(roadVertices_, roadTriangles_, roadColors_, roadUv_, roadLight_);
     if (verge) verge->SetMesh(vergeVertices_, vergeTriangles_, vergeColors_, {}, vergeLight_);
@@ -177,7 +191,7 @@ void RideScenery::BuildRoad() {
     vergeColors_.clear();
     vergeLight_.clear();
     if (n < 2) return;
-    const Color asphalt{0.23f, 0.23f, 0.25f}, gravel{0.50f, 0.46f, 0.36f}, dryGrass{0.42f, 0.45f, 0.24f};
+    const Color asphalt{0.23f, 0.23f, 0.25f}, gravel{0.46f, 0.44f, 0.41f}, dryGrass{0.34f, 0.44f, 0.22f};
     for (std::size_t s = 0; s <= n; ++s) {
         const std::size_t k = s % n;
         const float along = s == n ? length_ : distances_[k];

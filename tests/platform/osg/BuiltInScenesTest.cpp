@@ -161,14 +161,14 @@ TEST_F(BuiltInScenesTest, RideShowsTreesAndRoadLinesByDayAndALitRoadAtNight) {
     const int w = width(), h = height();
     WindowPixels day = Render();
     Keep(day, "world-day");
-    // Road lines: white paint on the road ahead, below the panels and above the handlebars.
+    // Road lines: white paint on the road ahead, on both sides of the dashboard and above the handlebars.
     auto paint = [](const std::uint8_t* p) {
         return p[0] > 170 && p[1] > 170 && p[2] > 160 && std::abs(p[0] - p[2]) < 40;
     };
-    const PixelSpot lines = FindPixels(day, paint, w / 8, h * 11 / 20, w * 7 / 8, h * 17 / 20);
-    EXPECT_GT(lines.count, w * h / 400) << "edge and centre lines";
-    EXPECT_LT(lines.left, w / 3) << "a line on the left of the road";
-    EXPECT_GT(lines.right, w * 2 / 3) << "and one on the right";
+    const PixelSpot left = FindPixels(day, paint, w / 8, h / 2, w * 34 / 100, h * 17 / 20);
+    const PixelSpot right = FindPixels(day, paint, w * 66 / 100, h / 2, w * 7 / 8, h * 17 / 20);
+    EXPECT_GT(left.count, w * h / 1000) << "the left edge line";
+    EXPECT_GT(right.count, w * h / 1000) << "the right edge line";
     // Trees and bushes: what changes when they are taken away is green or brown, not sky.
     GameObject* plants = f.scene().Find("Plants");
     ASSERT_NE(plants, nullptr);
@@ -199,7 +199,8 @@ TEST_F(BuiltInScenesTest, RideShowsTreesAndRoadLinesByDayAndALitRoadAtNight) {
             for (int x = x0; x < x1; ++x) sum += (p.At(x, y)[0] + p.At(x, y)[1] + p.At(x, y)[2]) / 3.0;
         return sum / ((x1 - x0) * (y1 - y0));
     };
-    const double road = mean(night, w * 3 / 8, h * 11 / 20, w * 5 / 8, h * 3 / 4);
+    // Between the panels and the dashboard.
+    const double road = mean(night, w * 2 / 5, h * 12 / 25, w * 3 / 5, h * 29 / 50);
     const double land = mean(night, 0, h / 2, w / 8, h * 3 / 5);
     EXPECT_GT(road, 45.0) << "the road ahead at night";
     EXPECT_GT(road, land * 2.5) << "brighter than the land beside it";
