@@ -295,17 +295,28 @@ TEST_F(DesktopFaceTest, ATurnedHeadKeepsTheHorizonLevelOnALeaningBike) {
     DesktopVrRuntime* vr = face->vr();
     const Vector3 before = head.transform().forward();
 
-    vr->TurnHead(40.0f, 20.0f);
+    // Dragged with the right button: 200 pixels right and 100 down, 30 degrees of yaw and 15 of pitch.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_RIGHT;
+    Push(press);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.xrel = 200;
+    move.motion.yrel = 100;
+    move.motion.state = SDL_BUTTON_RMASK;
+    Push(move);
+    face->runner().Step();
     face->runner().Step();
     const Vector3 right = head.transform().right();
     const Vector3 forward = head.transform().forward();
     EXPECT_NEAR(right.y, 0.0f, 1e-4f) << "no roll: the head's horizontal axis stays level";
-    // The yaw went round the world's vertical: 40 degrees on from the bike's heading.
+    // The yaw went round the world's vertical: 30 degrees on from the bike's heading.
     const float headingBefore = std::atan2(before.x, before.z) * 180.0f / 3.14159265f;
     const float headingAfter = std::atan2(forward.x, forward.z) * 180.0f / 3.14159265f;
-    EXPECT_NEAR(headingAfter - headingBefore, 40.0f, 1e-2f);
-    // Pitched down by the turn's 20 degrees from the bike's own climb of 8.
-    EXPECT_NEAR(std::asin(-forward.y) * 180.0f / 3.14159265f, 20.0f - 8.0f, 1e-2f);
+    EXPECT_NEAR(headingAfter - headingBefore, 30.0f, 1e-2f);
+    // Pitched down by the turn's 15 degrees from the bike's own climb of 8.
+    EXPECT_NEAR(std::asin(-forward.y) * 180.0f / 3.14159265f, 15.0f - 8.0f, 1e-2f);
 
     vr->Recenter();
     face->runner().Step();
