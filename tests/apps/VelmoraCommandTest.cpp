@@ -121,10 +121,12 @@ TEST(VelmoraCommand, RideLapsAreTheCounterTheManagerShows) {
         nlohmann::json object = {{"name", "Spare Counter"}, {"components", nlohmann::json::array({counter})}};
         scene["objects"].insert(scene["objects"].begin(), object);
     });
-    ProgramRun run = Velmora("ride --headless --json --duration 2 --seed 1 --scene " + spare.path());
-    ASSERT_EQ(run.exitCode, 0) << run.out;
+    // Standard output alone: the JSON channel.
+    auto run = velmora::test::RunProgramSeparately(
+        VELMORA_PROGRAM, "ride --headless --json --duration 2 --seed 1 --scene " + spare.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     int checked = 0;
-    for (const auto& line : run.lines()) {
+    for (const auto& line : run.outLines()) {
         auto object = nlohmann::json::parse(line);
         if (object.contains("panels")) {
             EXPECT_EQ(object["panels"]["Lap"], "Lap 00" + std::to_string(object["laps"].get<int>()));

@@ -117,7 +117,10 @@ TEST(WindowProgram, CountryScreenShowsTheFlagAfterTheLookup) {
 // A key typed into the program's window, as from a keyboard. A key that ends the program may find the window
 // gone by the time it is let go (xdotool then fails), so only the program's own answer tells.
 int TypeIntoWindow(const std::string& key) {
-    const std::string command = "xdotool search --sync --name '^Velmora Ride$' windowfocus --sync key " + key;
+    // Only a window on the screen can take the focus (a window found before it is mapped never would), and a
+    // key that cannot be delivered fails the test instead of hanging it.
+    const std::string command =
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Velmora Ride$' windowfocus --sync key " + key;
     return std::system(command.c_str());
 }
 
@@ -174,7 +177,8 @@ struct ScreenWindow {
 
 ScreenWindow WindowOf(pid_t pid) {
     ScreenWindow window;
-    std::istringstream ids(CommandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(pid)));
+    std::istringstream ids(
+        CommandOutput("timeout 30 xdotool search --sync --onlyvisible --pid " + std::to_string(pid)));
     ids >> window.id;
     if (window.id.empty()) return window;
     std::istringstream geometry(CommandOutput("xdotool getwindowgeometry --shell " + window.id));

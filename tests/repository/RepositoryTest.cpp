@@ -37,6 +37,8 @@ TEST(Repository, EveryDocumentNamedInTheDocsIsInTheRepository) {
         ASSERT_FALSE(text.empty());
         for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) {
             const std::string name = (*it)[1].str() + ".md";
+            // What a build writes (build/...) is not kept in the repository.
+            if (name.rfind("build/", 0) == 0) continue;
             const bool found = fs::exists(Root / name) || fs::exists(document.parent_path() / name) ||
                                fs::exists(Root / "docs" / name);
             EXPECT_TRUE(found) << name << " is not in the repository";

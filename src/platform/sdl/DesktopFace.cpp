@@ -34,7 +34,12 @@ DesktopFace::DesktopFace(Engine& engine, SimulatedWallClock& clock, const Deskto
 // The scene graph and the GUI free GL objects: they go while the window's context still exists.
 DesktopFace::~DesktopFace() {
     runner_.reset();
-    window_->MakeCurrent();
+    // A window another program destroyed has no drawable left: the GL objects are then freed with no context
+    // current (which frees nothing, the process is ending), so that the driver touches nothing that is gone.
+    if (window_->lost())
+        window_->ReleaseContext();
+    else
+        window_->MakeCurrent();
     gui_.reset();
     view_.reset();
     window_.reset();

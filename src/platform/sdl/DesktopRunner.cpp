@@ -80,6 +80,9 @@ void DesktopRunner::HandleEvent(const SDL_Event& event) {
             }
             gui_.ProcessEvent(event);
             return;
+        case SDL_SYSWMEVENT:
+            window_.NoteSystemEvent(event);
+            return;
         case SDL_CONTROLLERDEVICEADDED:
             // Opened for the life of the program; SDL closes it when the video subsystem goes.
             SDL_GameControllerOpen(event.cdevice.which);

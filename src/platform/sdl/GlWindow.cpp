@@ -86,6 +86,8 @@ void TakeOverDiagnostics(SDL_Window* window, unsigned long& xWindow) {
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
     xWindow = info.info.x11.window;
     XSetErrorHandler(OnXError);
+    // The X events SDL does not turn into its own, among them the window's destruction.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 // SDL's video subsystem is counted: every window takes one reference and gives it back.
@@ -161,7 +163,18 @@ GlWindow::GlWindow(const GlWindowOptions& options) {
     TakeOverDiagnostics(window_, xWindow_);
 }
 
+void GlWindow::NoteSystemEvent(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || xWindow_ == 0) return;
+    const SDL_SysWMmsg& message = *event.syswm.msg;
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = message.msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow_) destroyed_ = true;
+}
+
+void GlWindow::ReleaseContext() { SDL_GL_MakeCurrent(window_, nullptr); }
+
 bool GlWindow::lost() const {
+    if (destroyed_) return true;
     if (xWindow_ == 0) return false;
     XErrors& errors = TheXErrors();
     std::lock_guard lock(errors.mutex);

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace velmora {
 
@@ -56,6 +57,11 @@ public:
     /// the program should end. (Window-system errors are kept off standard output: the first one is written
     /// to standard error, the rest only counted.)
     bool lost() const;
+    /// Takes the window system's own events (SDL_SYSWMEVENT): the window's destruction by another program shows
+    /// there before any drawing into it fails.
+    void NoteSystemEvent(const SDL_Event& event);
+    /// Leaves no OpenGL context current, so that GL objects freed after the window is lost touch nothing.
+    void ReleaseContext();
     /// Reads the back buffer as drawn so far this frame (call before Swap).
     WindowPixels ReadPixels() const;
     /// Writes `pixels` as a PNG file; false (with the reason in `error`) when it cannot be written.
@@ -66,6 +72,7 @@ private:
     void* context_ = nullptr;
     /// The X window behind `window_` (0 on another window system).
     unsigned long xWindow_ = 0;
+    bool destroyed_ = false;
 };
 
 }  // namespace velmora
