@@ -134,7 +134,7 @@ osg::ref_ptr<osg::Group> TerrainNode(const TerrainCollider& terrain, float water
     grid.normals.reserve(count);
     grid.colors.reserve(count);
     const Color sand{0.78f, 0.70f, 0.50f}, grass{0.28f, 0.50f, 0.20f}, darkGrass{0.20f, 0.40f, 0.16f};
-    const Color rock{0.48f, 0.45f, 0.42f}, mud{0.40f, 0.36f, 0.28f};
+    const Color rock{0.48f, 0.45f, 0.42f}, mud{0.40f, 0.36f, 0.28f}, meadowGrass{0.40f, 0.55f, 0.22f};
     for (int z = 0; z < rows; ++z)
         for (int x = 0; x < columns; ++x) {
             const float h = terrain.HeightAt(x, z);
@@ -157,6 +157,14 @@ osg::ref_ptr<osg::Group> TerrainNode(const TerrainCollider& terrain, float water
                                                std::cos(static_cast<float>(z) * 0.29f + static_cast<float>(x) * 0.11f);
                 color = Color{grass.r + (darkGrass.r - grass.r) * patch, grass.g + (darkGrass.g - grass.g) * patch,
                               grass.b + (darkGrass.b - grass.b) * patch};
+                // Meadows: broad lighter, yellower patches from a slow noise, so the land is not one green.
+                const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+                const float wave = 0.5f + 0.25f * (std::sin(fx * 0.077f + 2.0f * std::sin(fz * 0.031f)) +
+                                                   std::sin(fz * 0.052f + 1.6f * std::cos(fx * 0.027f)));
+                const float meadow = std::clamp((wave - 0.6f) * 3.0f, 0.0f, 1.0f);
+                color =
+                    Color{color.r + (meadowGrass.r - color.r) * meadow, color.g + (meadowGrass.g - color.g) * meadow,
+                          color.b + (meadowGrass.b - color.b) * meadow};
                 const float steep = std::clamp((0.93f - normal.y) * 8.0f, 0.0f, 1.0f);
                 color = Color{color.r + (rock.r - color.r) * steep, color.g + (rock.g - color.g) * steep,
                               color.b + (rock.b - color.b) * steep};

@@ -104,6 +104,9 @@ TEST(XrFace, EachEyeSeesFromItsOwnPlaceThroughItsOwnFieldOfView) {
         model.size = {size, size, size};
         model.color = color;
     };
+    // Only the marks count: the world's trees, hills and landmarks are taken out of the view.
+    for (const char* scenery : {"Plants", "Lamps", "Hills", "Pier", "Farm", "Tower"})
+        if (GameObject* object = ride.scene().Find(scenery)) object->SetActive(false);
     mark("Near", {0.0f, 0.3f, 1.0f}, 0.08f, Color(1, 0, 0));
     mark("Far", {0.0f, 0.0f, 150.0f}, 12.0f, Color(0, 1, 0));
     ride.RunUntil(1.2);
