@@ -80,7 +80,9 @@ TEST_F(BuiltInScenesTest, RideSceneFromTheRidersHeadShowsSkyRoadAndLand) {
     const OsgSceneView::DrawnCounts drawn = view->CountLastDrawn();
     EXPECT_GT(drawn.terrainTriangles, 1000u);
     EXPECT_LT(drawn.terrainTriangles, 131072u / 4);
-    EXPECT_LT(drawn.triangles, 50000u);
+    // With the scenery (trees counted per copy) a view draws about 50,000-60,000 triangles, depending on the
+    // travel direction; the terrain alone was 131,000 before it was tiled.
+    EXPECT_LT(drawn.triangles, 80000u);
     const PixelSpot sky = FindPixels(pixels, Skyish, 0, 0, w, h / 4);
     EXPECT_GT(sky.count, w * h / 4 / 2) << "the top quarter is mostly sky";
     const PixelSpot road = FindPixels(pixels, Asphalt, w / 3, h * 3 / 4, w * 2 / 3, h);
