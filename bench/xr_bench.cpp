@@ -2,6 +2,7 @@
 // window) against one window frame, each eye the size of the window, on whatever OpenGL the display has (Mesa's
 // software renderer under Xvfb here). The headset is the tests' OpenXR runtime behind the system's loader, told
 // not to read the images back, so what is measured is the program's own work. Needs a display (DISPLAY).
+// BM_StereoAgainstMonoInTurn runs both faces in one process, a frame of each in turn, for their ratio.
 // BM_ProgramHeadsetAgainstWindow does the same with the program as a user starts it: `velmora ride --xr` (its
 // time per headset frame from the wall time of two ride lengths) against `velmora ride` in a window (its frame
 // rate as its own frame-rate panel shows it), one right after the other.
@@ -79,6 +80,61 @@ void BM_StereoHeadsetFrame(benchmark::State& state) {
     state.counters["submitted"] = static_cast<double>(times.submitted);
 }
 BENCHMARK(BM_StereoHeadsetFrame)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// Both faces in one process, a window frame and a headset frame in turn, so that a machine whose load changes
+// (other programs, the CPU's clock) weighs on both alike: the ratio is the figure to read.
+void BM_StereoAgainstMonoInTurn(benchmark::State& state) {
+    if (!GlWindow::DisplayAvailable()) {
+        state.SkipWithError("no display: run under Xvfb or a desktop");
+        return;
+    }
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    test::XrTestRuntime runtime("bench-turn", {{"width", width}, {"height", height}, {"readBack", false}});
+    runtime.Install();
+    AudioOutput::SetHeadless(true);
+    test::EngineFixture monoEngine(DateTime(2024, 5, 1, 10, 5, 0), 72.0f);
+    test::EngineFixture stereoEngine(DateTime(2024, 5, 1, 10, 5, 0), 72.0f);
+    for (auto* f : {&monoEngine, &stereoEngine}) {
+        f->engine->AddService(std::make_unique<PhysicsWorld>());
+        f->engine->SetRandomSeed(3);
+    }
+    DesktopFaceOptions options;
+    options.window = {"benchmark mono", width, height, false, false};
+    DesktopFace mono(*monoEngine.engine, monoEngine.clock, options);
+    XrFace stereo(*stereoEngine.engine, stereoEngine.clock, std::make_unique<XrHeadset>(),
+                  {"benchmark stereo", width, height, false, false});
+    mono.window().MakeCurrent();
+    monoEngine.engine->scenes().SetNextScene(RideScene(monoEngine.registry));
+    stereoEngine.engine->scenes().SetNextScene(RideScene(stereoEngine.registry));
+    auto monoStep = [&] {
+        mono.window().MakeCurrent();
+        mono.runner().Step();
+    };
+    auto stereoStep = [&] {
+        stereo.window().MakeCurrent();
+        stereo.runner().Step();
+    };
+    for (int i = 0; i < 30; ++i) {
+        monoStep();
+        stereoStep();
+    }
+    double monoSeconds = 0.0, stereoSeconds = 0.0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        monoStep();
+        auto t1 = std::chrono::steady_clock::now();
+        stereoStep();
+        auto t2 = std::chrono::steady_clock::now();
+        monoSeconds += std::chrono::duration<double>(t1 - t0).count();
+        stereoSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["mono_ms"] = monoSeconds / frames * 1e3;
+    state.counters["stereo_ms"] = stereoSeconds / frames * 1e3;
+    state.counters["stereo_over_mono"] = monoSeconds > 0.0 ? stereoSeconds / monoSeconds : 0.0;
+    stereo.window().MakeCurrent();
+}
+BENCHMARK(BM_StereoAgainstMonoInTurn)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond)->MinTime(8.0);
 
 double Seconds(const std::function<void()>& work) {
     const auto begin = std::chrono::steady_clock::now();
