@@ -31,18 +31,7 @@ bool DesktopInputSubsystem::RequestRecenter() {
 DesktopVrRuntime::DesktopVrRuntime() : subsystem_(*this) {}
 
 DesktopVrRuntime::Control DesktopVrRuntime::ControlOf(VrButton button) {
-    switch (button) {
-        case VrButton::Back:
-        case VrButton::RawBack:
-            return BackControl;
-        case VrButton::RawRightIndexTrigger:
-            return TriggerControl;
-        case VrButton::GearUp:
-            return GearUpControl;
-        case VrButton::GearDown:
-            return GearDownControl;
-    }
-    return BackControl;
+    return static_cast<Control>(VrControlIndex(button));
 }
 
 void DesktopVrRuntime::Press(Control control, bool down) {

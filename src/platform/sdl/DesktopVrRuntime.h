@@ -85,7 +85,14 @@ public:
     void OnPause(Engine& engine, bool paused) override;
 
 private:
-    enum Control { BackControl = 0, TriggerControl = 1, GearUpControl = 2, GearDownControl = 3, ControlCount = 4 };
+    // In the order of VrControlIndex.
+    enum Control {
+        BackControl = 0,
+        TriggerControl = 1,
+        GearUpControl = 2,
+        GearDownControl = 3,
+        ControlCount = VrControlCount
+    };
     static Control ControlOf(VrButton button);
     void Press(Control control, bool down);
     void ApplyHeadTurn(Engine& engine);

@@ -20,18 +20,7 @@ HeadlessVrRuntime::HeadlessVrRuntime(HeadlessVrSettings settings) : settings_(st
 }
 
 HeadlessVrRuntime::Control HeadlessVrRuntime::ControlOf(VrButton button) {
-    switch (button) {
-        case VrButton::Back:
-        case VrButton::RawBack:
-            return BackControl;
-        case VrButton::RawRightIndexTrigger:
-            return TriggerControl;
-        case VrButton::GearUp:
-            return GearUpControl;
-        case VrButton::GearDown:
-            return GearDownControl;
-    }
-    return BackControl;
+    return static_cast<Control>(VrControlIndex(button));
 }
 
 void HeadlessVrRuntime::SchedulePress(VrButton button, double atSeconds, double holdSeconds) {

@@ -2,6 +2,21 @@
 
 namespace velmora {
 
+int VrControlIndex(VrButton button) {
+    switch (button) {
+        case VrButton::Back:
+        case VrButton::RawBack:
+            return 0;
+        case VrButton::RawRightIndexTrigger:
+            return 1;
+        case VrButton::GearUp:
+            return 2;
+        case VrButton::GearDown:
+            return 3;
+    }
+    return 0;
+}
+
 const char* VrButtonName(VrButton button) {
     switch (button) {
         case VrButton::Back:

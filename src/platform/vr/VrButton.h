@@ -16,6 +16,12 @@ enum class VrButton {
     GearDown,
 };
 
+/// The physical control behind a button, as an index 0..VrControlCount-1 that every runtime keeps its state by:
+/// 0 Back (the mapped and the raw Back are one control), 1 the right index trigger, 2 gear up, 3 gear down.
+int VrControlIndex(VrButton button);
+/// How many physical controls there are.
+inline constexpr int VrControlCount = 4;
+
 /// "Back", "RawBack", "RawRightIndexTrigger", "GearUp" or "GearDown".
 const char* VrButtonName(VrButton button);
 

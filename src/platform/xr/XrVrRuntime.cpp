@@ -25,20 +25,7 @@ XrVrRuntime::XrVrRuntime(XrHeadset& headset) : headset_(headset), subsystem_(*th
 
 XrVrRuntime::~XrVrRuntime() = default;
 
-XrVrRuntime::Control XrVrRuntime::ControlOf(VrButton button) {
-    switch (button) {
-        case VrButton::RawRightIndexTrigger:
-            return TriggerControl;
-        case VrButton::GearUp:
-            return GearUpControl;
-        case VrButton::GearDown:
-            return GearDownControl;
-        case VrButton::Back:
-        case VrButton::RawBack:
-            break;
-    }
-    return BackControl;
-}
+XrVrRuntime::Control XrVrRuntime::ControlOf(VrButton button) { return static_cast<Control>(VrControlIndex(button)); }
 
 bool XrVrRuntime::Get(VrButton button) const { return held_[ControlOf(button)]; }
 
