@@ -10,22 +10,12 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/settings/AtomicFile.h"
 #include "platform/time/DateTime.h"
 
 namespace velmora {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // "path" in double quotes, built by appending (GCC 12 warns wrongly about "literal" + a temporary string).
 std::string Quoted(const std::filesystem::path& path) {
@@ -90,7 +80,7 @@ int MakeJournalFile(const std::filesystem::path& path, const RideJournalHeader& 
     if (fd < 0) return fail("cannot create", -1);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail("cannot lock", fd);
     const std::string start = RideJournalFormat::EncodeStart(header);
-    if (!WriteAll(fd, start.data(), start.size())) return fail("cannot write", fd);
+    if (!WriteAll(fd, start)) return fail("cannot write", fd);
     if (::fdatasync(fd) != 0) return fail("cannot flush", fd);
     // Under its final name only with its header on disk and its lock held: a journal found in the folder is
     // always either running (locked) or interrupted, never half begun.
@@ -192,7 +182,7 @@ void RideJournalWriter::Work() {
             RideJournalFormat::EncodeSample(writing[k], bytes.data() + k * RideJournalFormat::SampleRecordSize);
         std::string problem;
         // Without a file (it could not be made) the samples are dropped; the error says why.
-        if (fd_ >= 0 && !bytes.empty() && !WriteAll(fd_, bytes.data(), bytes.size()))
+        if (fd_ >= 0 && !bytes.empty() && !WriteAll(fd_, std::string_view(bytes.data(), bytes.size())))
             problem = "cannot write " + Quoted(path_) + ": " + std::strerror(errno);
         // Written is what a kill cannot take any more: counted before the (slower) flush to disk.
         {

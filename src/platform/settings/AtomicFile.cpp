@@ -17,22 +17,19 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Writes every byte, retrying short writes and interruptions.
+}  // namespace
+
 bool WriteAll(int fd, std::string_view text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing would loop for ever: a failure too.
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
-// Temporary files of this file left by writers that died before their rename ("<name>.tmp-<pid>" of a process
-// that is gone) would pile up; a living writer's is left alone.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
     const std::string prefix = name + ".tmp-";
     std::error_code error;
@@ -48,8 +45,6 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
         if (gone) std::filesystem::remove(entry.path(), ignored);
     }
 }
-
-}  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string& error) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");

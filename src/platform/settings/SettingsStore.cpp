@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/settings/AtomicFile.h"
 #include "platform/text/SafeJson.h"
 #include "platform/text/ValidUtf8.h"
 
@@ -28,20 +29,6 @@ namespace {
 constexpr const char* FileName = "settings.json";
 
 std::string ErrnoText() { return std::strerror(errno); }
-
-// Writes every byte, retrying short writes and interruptions.
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -148,24 +135,6 @@ std::filesystem::path FinalTarget(const std::filesystem::path& file) {
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
     return target;
-}
-
-// Removes "<name>.tmp-<pid>" files in `folder` whose process no longer runs: what saves that were killed
-// mid-way left behind. A live process's temporary may be a save in progress and stays.
-void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
-    const std::string prefix = name + ".tmp-";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(prefix, 0) != 0 || file.size() == prefix.size() || file.size() > prefix.size() + 10) continue;
-        const std::string digits = file.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long long pid = std::stoll(digits);
-        if (pid == static_cast<long long>(::getpid())) continue;
-        const bool gone = pid <= 0 || pid > 0x7fffffffLL || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        std::error_code ignored;
-        if (gone) std::filesystem::remove(entry.path(), ignored);
-    }
 }
 
 }  // namespace
