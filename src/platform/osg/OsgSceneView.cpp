@@ -155,6 +155,10 @@ struct OsgSceneView::Impl {
     Impl(int w, int h) : width(w), height(h) {
         viewer->setUpViewerAsEmbeddedInWindow(0, 0, w, h);
         viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+        // Left to itself, the single-threaded viewer binds this thread to the first processor as it is realized;
+        // threads started later inherit that (the software renderer's rasterizers among them), and the whole
+        // drawing then runs one thread at a time.
+        viewer->setUseConfigureAffinity(false);
         viewer->setCameraManipulator(nullptr);
         viewer->setLightingMode(osg::View::NO_LIGHT);
         viewer->setKeyEventSetsDone(0);

@@ -1,8 +1,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <osg/GLExtensions>
 #include <osg/GraphicsContext>
@@ -478,6 +480,41 @@ TEST_F(OsgSceneViewTest, SyncAndDrawReportTheirTimes) {
     EXPECT_GT(view->lastSyncSeconds(), 0.0);
     EXPECT_GT(view->lastDrawSeconds(), 0.0);
     EXPECT_LT(view->lastSyncSeconds(), 10.0);
+}
+
+// OpenSceneGraph's single-threaded viewer binds the thread that realizes it to the first processor, and the
+// threads started from it after that (the software renderer's rasterizers, the sound player's) share that one
+// processor: the drawing then runs one thread at a time.
+TEST(OsgSceneViewThreads, DrawingLeavesEveryThreadOnAllItsProcessors) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "only one processor to run on";
+    EngineFixture f;
+    GlWindowOptions options;
+    options.title = "OsgSceneView threads";
+    options.width = 160;
+    options.height = 90;
+    options.vsync = false;
+    GlWindow window(options);
+    OsgSceneView view(window.width(), window.height());
+    f.LoadJson(SceneOf(json::array({Box("Red", {0, 0, 8}, {1, 0, 0})})));
+    for (int frame = 0; frame < 3; ++frame) {
+        f.Frame();
+        view.Sync(*f.engine);
+        view.Draw();
+        window.Swap();
+    }
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t id = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        cpu_set_t now;
+        if (sched_getaffinity(id, sizeof now, &now) != 0) continue;  // a thread that has ended meanwhile
+        ++threads;
+        EXPECT_TRUE(CPU_EQUAL(&before, &now))
+            << "thread " << id << " runs on " << CPU_COUNT(&now) << " of " << CPU_COUNT(&before) << " processors";
+    }
+    EXPECT_GE(threads, 1);
 }
 
 }  // namespace
