@@ -18,6 +18,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(std::string& problem)
     meshData_.reset();
     builtVertices_.clear();
     builtTriangles_.clear();
+    columns_ = {};
     if (triangles.empty()) {
         problem = "the mesh has no triangles";
         return nullptr;
@@ -42,6 +43,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(std::string& problem)
     }
     builtVertices_ = vertices;
     builtTriangles_ = triangles;
+    columns_.Build(builtVertices_, builtTriangles_);
 
     static_assert(sizeof(Vector3) == 3 * sizeof(float), "Bullet reads the vertices as packed floats");
     btIndexedMesh part;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/bullet/Collider.h"
+#include "platform/bullet/TriangleColumns.h"
 
 class btTriangleIndexVertexArray;
 
@@ -28,6 +29,12 @@ public:
     /// later to change the mesh; changing the public lists directly takes effect only at creation.
     void SetMesh(std::vector<Vector3> newVertices, std::vector<int> newTriangles);
 
+    /// The mesh the shape was built from (empty without a shape) and its triangles by column, for rays
+    /// straight down.
+    const std::vector<Vector3>& builtVertices() const { return builtVertices_; }
+    const std::vector<int>& builtTriangles() const { return builtTriangles_; }
+    const TriangleColumns& columns() const { return columns_; }
+
 protected:
     std::unique_ptr<btCollisionShape> BuildShape(std::string& problem) override;
 
@@ -36,6 +43,7 @@ private:
     std::vector<Vector3> builtVertices_;
     std::vector<int> builtTriangles_;
     std::unique_ptr<btTriangleIndexVertexArray> meshData_;
+    TriangleColumns columns_;
 };
 
 }  // namespace velmora

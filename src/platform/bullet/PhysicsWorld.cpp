@@ -1,5 +1,7 @@
 #include "platform/bullet/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "platform/bullet/BulletConversions.h"
 #include "platform/bullet/Collider.h"
+#include "platform/bullet/MeshCollider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 
@@ -224,6 +227,143 @@ void PhysicsWorld::SyncTransforms() {
     for (std::size_t i = 0; i < colliders_.size(); ++i) Sync(*colliders_[i]);
 }
 
+namespace {
+
+// What Bullet's own ray test does for a triangle mesh, with the triangles handed over by the caller: the
+// hit normal turned into world space and offered to the result callback, which keeps the closest. It also
+// notices a triangle hit at exactly the distance of the closest hit so far (two triangles meeting at an
+// edge under the ray, or another collider at the same point), where the order of the tests decides which
+// is reported.
+struct MeshRayBridge : btTriangleRaycastCallback {
+    MeshRayBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
+                  const btCollisionObject& object, btScalar best, btScalar& tieAt)
+        : btTriangleRaycastCallback(from, to, result.m_flags),
+          result(result),
+          object(object),
+          best(best),
+          tieAt(tieAt) {
+        m_hitFraction = std::nextafter(best, btScalar(2));
+    }
+
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
+        if (hitFraction < best) {
+            btCollisionWorld::LocalShapeInfo shapeInfo;
+            shapeInfo.m_shapePart = partId;
+            shapeInfo.m_triangleIndex = triangleIndex;
+            btVector3 hitNormalWorld = object.getWorldTransform().getBasis() * hitNormalLocal;
+            btCollisionWorld::LocalRayResult rayResult(&object, &shapeInfo, hitNormalWorld, hitFraction);
+            best = result.addSingleResult(rayResult, true);
+        } else {
+            tieAt = hitFraction;
+        }
+        // Equal distances are still offered, so that a tie is seen.
+        return std::nextafter(best, btScalar(2));
+    }
+
+    btCollisionWorld::RayResultCallback& result;
+    const btCollisionObject& object;
+    btScalar best;
+    btScalar& tieAt;
+};
+
+// The closest-hit record of a ray callback, to put back when a collider's answer must not stand.
+struct ClosestHitRecord {
+    explicit ClosestHitRecord(const btCollisionWorld::ClosestRayResultCallback& c)
+        : fraction(c.m_closestHitFraction),
+          object(c.m_collisionObject),
+          normal(c.m_hitNormalWorld),
+          point(c.m_hitPointWorld) {}
+    void RestoreInto(btCollisionWorld::ClosestRayResultCallback& c) const {
+        c.m_closestHitFraction = fraction;
+        c.m_collisionObject = object;
+        c.m_hitNormalWorld = normal;
+        c.m_hitPointWorld = point;
+    }
+    btScalar fraction;
+    const btCollisionObject* object;
+    btVector3 normal, point;
+};
+
+}  // namespace
+
+struct PhysicsWorld::RayQuery {
+    btCollisionWorld::ClosestRayResultCallback& callback;
+};
+
+// A ray straight down (the ground under something) asks each collider directly instead of walking the
+// broadphase, and a triangle mesh that lies unturned and unscaled in the world offers only the triangles of
+// the ray's column (TriangleColumns) to Bullet's own ray-triangle test, in place of its tree walk. The same
+// arithmetic decides every hit. Only the order differs, which matters when two hits lie at exactly the same
+// distance: then the answer is left to the general path (false), so that it is the one that path gives.
+bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, RayQuery& query) {
+    btCollisionWorld::ClosestRayResultCallback& callback = query.callback;
+    const btTransform rayFrom(btMatrix3x3::getIdentity(), from);
+    const btTransform rayTo(btMatrix3x3::getIdentity(), to);
+    // The broadphase's own test of the ray against each collider's box in its tree, with its arithmetic: a
+    // ray along the very edge of a box is let through or turned away as the general path does it.
+    btVector3 rayDirection = to - from;
+    rayDirection.normalize();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        inverse[axis] =
+            rayDirection[axis] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDirection[axis];
+        signs[axis] = inverse[axis] < 0.0;
+    }
+    const btScalar lambdaMax = rayDirection.dot(to - from);
+    btScalar tieAt = -1;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        Collider& collider = *colliders_[i];
+        if (!collider.inBulletWorld_ || !collider.object_) continue;
+        btCollisionObject& object = *collider.object_;
+        btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+        if (!proxy) continue;
+        const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+        if (!leaf) continue;
+        btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+        btScalar enter = 1.0f;
+        if (!btRayAabb2(from, inverse, signs, bounds, enter, 0.0f, lambdaMax)) continue;
+        // Each collider is asked with equal distances let through; its answer stands only when it is
+        // strictly closer than the hits before it, and an equal one is remembered as a tie.
+        const ClosestHitRecord before(callback);
+        callback.m_closestHitFraction = std::nextafter(before.fraction, btScalar(2));
+        const btCollisionShape* shape = object.getCollisionShape();
+        const auto* mesh = shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE
+                               ? static_cast<const MeshCollider*>(&collider)
+                               : nullptr;
+        if (!callback.needsCollision(proxy)) {
+            // Filtered out, or a box, which the filter intersects itself.
+        } else if (mesh && !mesh->columns().empty() && shape->getLocalScaling() == btVector3(1, 1, 1)) {
+            const btTransform& pose = object.getWorldTransform();
+            const btTransform worldToObject = pose.inverse();
+            const btVector3 fromLocal = worldToObject * from;
+            const btVector3 toLocal = worldToObject * to;
+            if (fromLocal.x() == toLocal.x() && fromLocal.z() == toLocal.z()) {
+                MeshRayBridge bridge(fromLocal, toLocal, callback, object, before.fraction, tieAt);
+                const auto& vertices = mesh->builtVertices();
+                const auto& triangles = mesh->builtTriangles();
+                mesh->columns().ForEach(fromLocal.x(), fromLocal.z(), [&](int t) {
+                    btVector3 corners[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const Vector3& v = vertices[static_cast<std::size_t>(triangles[3 * std::size_t(t) + k])];
+                        corners[k] = btVector3(v.x, v.y, v.z);
+                    }
+                    bridge.processTriangle(corners, 0, t);
+                });
+            } else {
+                btCollisionWorld::rayTestSingle(rayFrom, rayTo, &object, shape, pose, callback);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(rayFrom, rayTo, &object, shape, object.getWorldTransform(), callback);
+        }
+        const btScalar got = callback.m_closestHitFraction;
+        if (got < before.fraction) continue;
+        if (got == before.fraction) tieAt = got;
+        before.RestoreInto(callback);
+    }
+    return !(callback.hasHit() && tieAt == callback.m_closestHitFraction);
+}
+
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
                                                 std::uint32_t layerMask) {
     Vector3 unit = direction.Normalized();
@@ -243,8 +383,14 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(Vector3 origin, Vector3 directio
     float length = std::min({maxDistance, MaxRayLength, reach});
     btVector3 to = from + ToBullet(unit) * length;
 
-    FilteredClosestRay callback(from, to, layerMask, queriesHitTriggers_);
-    world_->rayTest(from, to, callback);
+    FilteredClosestRay column(from, to, layerMask, queriesHitTriggers_);
+    RayQuery query{column};
+    std::optional<FilteredClosestRay> general;
+    if (!(columnRays_ && from.x() == to.x() && from.z() == to.z() && VerticalRayTest(from, to, query))) {
+        general.emplace(from, to, layerMask, queriesHitTriggers_);
+        world_->rayTest(from, to, *general);
+    }
+    const FilteredClosestRay& callback = general ? *general : column;
     if (!callback.hasHit()) return std::nullopt;
 
     RaycastHit hit;

@@ -13,6 +13,7 @@
 #include "platform/math/Vector3.h"
 
 class btCollisionWorld;
+class btVector3;
 class btCollisionDispatcher;
 class btDbvtBroadphase;
 class btDefaultCollisionConfiguration;
@@ -49,6 +50,9 @@ public:
     /// Whether ray casts hit trigger colliders, for every query of this world. Default true, as engines
     /// commonly have it; a scene whose triggers sit over the road sets it to false.
     void SetQueriesHitTriggers(bool hit) { queriesHitTriggers_ = hit; }
+    /// Rays straight up or down ask the colliders directly and meshes by column (on by default); off, they
+    /// take Bullet's broadphase and tree walk like any other ray. Both give the same hits.
+    void SetColumnRays(bool on) { columnRays_ = on; }
     bool queriesHitTriggers() const { return queriesHitTriggers_; }
 
     /// Moves the Bullet objects of the colliders whose objects moved, turned or were scaled since the last
@@ -72,7 +76,11 @@ public:
     void Extract(Collider& collider);
 
 private:
+    struct RayQuery;
     void Sync(Collider& collider);
+    /// The closest hit of a ray from `from` straight down or up to `to`, into the query's callback; false
+    /// when two hits tie for closest and the general ray test must decide.
+    bool VerticalRayTest(const btVector3& from, const btVector3& to, RayQuery& query);
     /// Collider pairs (ordered by address) overlapping now, in detection order, into `found_`. Only pairs
     /// with a collider that changed since the last step (moved, rebuilt, (de)activated) are tested again;
     /// the others keep their answer of the last step.
@@ -91,6 +99,7 @@ private:
     std::vector<std::pair<Collider*, Collider*>> found_;
     std::vector<std::pair<Collider*, Collider*>> entered_;
     bool queriesHitTriggers_ = true;
+    bool columnRays_ = true;
 };
 
 }  // namespace velmora

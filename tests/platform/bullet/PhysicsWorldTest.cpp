@@ -521,5 +521,89 @@ TEST(PhysicsTriggers, DisablingAColliderEndsItsOverlapAndEnablingItEntersAgain) 
     EXPECT_EQ(2u, t.zoneLog.entered.size());
 }
 
+// A winding ribbon of a road over a height field, in pieces placed as a scene places them: one at the origin,
+// one moved (still unturned), one turned and one scaled (these two take the general path inside).
+TEST(PhysicsRaycast, RaysStraightDownFindTheSameHitsByColumnAsThroughBulletsTree) {
+    PhysicsScene p;
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;
+    constexpr int Samples = 240;
+    for (int k = 0; k < Samples; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / Samples;
+        const float radius = 60.0f + 12.0f * std::sin(3.0f * a);
+        const Vector3 centre{radius * std::cos(a), 2.0f + 3.0f * std::sin(2.0f * a), radius * std::sin(a)};
+        const Vector3 across{std::cos(a), 0.05f * std::sin(5.0f * a), std::sin(a)};
+        vertices.push_back(centre - across * 3.0f);
+        vertices.push_back(centre + across * 3.0f);
+    }
+    for (int k = 0; k < Samples; ++k) {
+        const int a = 2 * k, b = a + 1, c = 2 * ((k + 1) % Samples), d = c + 1;
+        triangles.insert(triangles.end(), {a, c, b, b, c, d});
+    }
+    struct Piece {
+        Vector3 position;
+        Vector3 eulerDegrees;
+        Vector3 scale;
+    };
+    const Piece pieces[] = {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+                            {{400.25f, 1.5f, -300.75f}, {0, 0, 0}, {1, 1, 1}},
+                            {{-400, 0, 300}, {0, 30, 0}, {1, 1, 1}},
+                            {{-400, 0, -300}, {0, 0, 0}, {1.5f, 1, 1.5f}}};
+    for (const Piece& piece : pieces) {
+        GameObject& road = p.scene.CreateObject("Road");
+        road.transform().SetPosition(piece.position);
+        road.transform().SetRotation(
+            Quaternion::Euler(piece.eulerDegrees.x, piece.eulerDegrees.y, piece.eulerDegrees.z));
+        road.transform().SetLocalScale(piece.scale);
+        road.AddComponent<MeshCollider>().SetMesh(vertices, triangles);
+    }
+    GameObject& terrain = p.scene.CreateObject("Terrain");
+    terrain.transform().SetPosition({-600, -4, -600});
+    std::vector<float> heights;
+    for (int z = 0; z < 65; ++z)
+        for (int x = 0; x < 65; ++x) heights.push_back(std::sin(0.3f * x) * std::cos(0.2f * z) * 3.0f);
+    terrain.AddComponent<TerrainCollider>().SetHeights(65, 65, heights, {20, 20});
+    p.Box("Box", {0.5f, 1, 60.25f}, {1, 1.2f, 2});
+    p.f.Frame();
+
+    // Where the rays start: on a grid over everything, over every road vertex and the middle of every edge
+    // (where two triangles meet and the edge tolerance decides), each for every piece.
+    std::vector<Vector3> starts;
+    for (float x = -700; x <= 700; x += 3.7f)
+        for (float z = -700; z <= 700; z += 4.1f) starts.push_back({x, 40, z});
+    for (const Piece& piece : pieces) {
+        const Quaternion turn = Quaternion::Euler(piece.eulerDegrees.x, piece.eulerDegrees.y, piece.eulerDegrees.z);
+        auto place = [&](Vector3 local) { return piece.position + turn * Vector3::Scale(local, piece.scale); };
+        for (std::size_t t = 0; t < triangles.size(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const Vector3 a = place(vertices[triangles[t + k]]), b = place(vertices[triangles[t + (k + 1) % 3]]);
+                starts.push_back({a.x, 40, a.z});
+                starts.push_back({0.5f * (a.x + b.x), 40, 0.5f * (a.z + b.z)});
+            }
+    }
+    int hits = 0;
+    for (const Vector3& start : starts) {
+        for (Vector3 direction : {Vector3::Down(), Vector3::Up()}) {
+            const Vector3 from = direction.y > 0 ? Vector3{start.x, -40, start.z} : start;
+            p.world.SetColumnRays(false);
+            const auto tree = p.world.Raycast(from, direction);
+            p.world.SetColumnRays(true);
+            const auto column = p.world.Raycast(from, direction);
+            ASSERT_EQ(tree.has_value(), column.has_value()) << from.x << ", " << from.z;
+            if (!tree) continue;
+            ++hits;
+            // Bit for bit: the same triangle test decided both.
+            EXPECT_EQ(tree->point.y, column->point.y) << from.x << ", " << from.z;
+            EXPECT_EQ(tree->normal.x, column->normal.x) << from.x << ", " << from.z;
+            EXPECT_EQ(tree->normal.y, column->normal.y) << from.x << ", " << from.z;
+            EXPECT_EQ(tree->normal.z, column->normal.z) << from.x << ", " << from.z;
+            EXPECT_EQ(tree->distance, column->distance) << from.x << ", " << from.z;
+            EXPECT_EQ(tree->collider, column->collider) << from.x << ", " << from.z;
+        }
+    }
+    // Most rays meet the terrain or a road; the ones over the grid's edge meet nothing.
+    EXPECT_GT(hits, static_cast<int>(starts.size()));
+}
+
 }  // namespace
 }  // namespace velmora
