@@ -68,7 +68,12 @@ struct RideTotals {
     std::string unit = "km/h";
 };
 
+// The same digits as a stream in fixed notation gives, without making a stream for every figure (a ride
+// prints a dozen a second of ride time, and a headless hour is well under a second).
 std::string Fixed(double value, int digits) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%.*f", digits, value);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) return std::string(text, std::size_t(length));
     std::ostringstream out;
     out << std::fixed << std::setprecision(digits) << value;
     return out.str();
@@ -116,20 +121,23 @@ int RunRide(const RideOptions& given) {
     };
     auto report = [&](double t) {
         if (!view.riding()) return;
-        nlohmann::json line = figures(t);
         if (json) {
-            session.Print(DumpJson(line));
+            session.Print(DumpJson(figures(t)));
             return;
         }
-        auto number = [&](const char* key, int digits) { return Fixed(line[key].get<double>(), digits); };
-        const auto& p = line["position"];
-        session.Print(
-            "t=" + Fixed(t, 0) + "s  progress=" + number("progress", 1) + "m  speed=" + number("speed", 2) + " " +
-            totals.unit + "  power=" + number("power", 1) + "W  grade=" + number("grade", 2) + "%  position=(" +
-            Fixed(p[0].get<double>(), 1) + ", " + Fixed(p[1].get<double>(), 1) + ", " + Fixed(p[2].get<double>(), 1) +
-            ")  laps=" + std::to_string(line["laps"].get<int>()) +
-            "  level=" + std::to_string(line["level"].get<int>()) +
-            (line["ghostGap"].is_null() ? std::string() : "  ghost=" + GapFigure(line["ghostGap"].get<double>())));
+        // The same figures as the JSON line, straight from the objects.
+        const Vector3 p = view.bike->transform().position();
+        const double progress = view.tracker ? view.tracker->travelledDistance() : 0.0;
+        const double power = view.controller ? view.controller->power : 0.0f;
+        const auto gap = view.ghost ? view.ghost->gap() : std::nullopt;
+        std::string text = "t=" + Fixed(t, 0) + "s  progress=" + Fixed(progress, 1) +
+                           "m  speed=" + Fixed(view.model->speed2, 2) + " " + totals.unit +
+                           "  power=" + Fixed(power, 1) + "W  grade=" + Fixed(view.model->slopeGrade, 2) +
+                           "%  position=(" + Fixed(p.x, 1) + ", " + Fixed(p.y, 1) + ", " + Fixed(p.z, 1) +
+                           ")  laps=" + std::to_string(view.laps ? view.laps->cntLap : 0) +
+                           "  level=" + std::to_string(view.controller ? view.controller->speedIndex : 0);
+        if (gap) text += "  ghost=" + GapFigure(*gap);
+        session.Print(text);
     };
 
     double lastFixedTime = -1.0;

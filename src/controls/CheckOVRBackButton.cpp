@@ -25,13 +25,13 @@ void CheckOVRBackButton::CheckBackButton() {
     if (seen) backButtonFlag = true;
 }
 
-void CheckOVRBackButton::UIConfirmQuit(const std::string& SceneName) {
+void CheckOVRBackButton::UIConfirmQuit(std::string_view SceneName) {
     if (!backButtonFlag) return;
     backButtonFlag = false;
     Engine* engine = ControlsEngine::Current();
     if (!engine) return;
     engine->log().Write(" VelmoraDbg CheckOVRBackButton.UIConfirmQuit backButtonFlag=" + FormatBool(backButtonFlag) +
-                        " - " + SceneName);
+                        " - " + std::string(SceneName));
     const float now = engine->time().time();
     if (now - pauseTime > MinimumDialogGapSeconds) {
         if (VrRuntime* runtime = engine->GetService<VrRuntime>()) runtime->ShowQuitConfirmation();

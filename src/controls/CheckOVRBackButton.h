@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -25,7 +26,7 @@ public:
     static void CheckBackButton();
     /// Consumes the flag: writes a log line with `SceneName` and, when more than 0.7 s of game time have passed
     /// since the last dialog it asked for, asks the VR runtime for the quit-confirmation dialog.
-    static void UIConfirmQuit(const std::string& SceneName);
+    static void UIConfirmQuit(std::string_view SceneName);
     /// Discards a pending Back-button event (scene start, pause and resume).
     static void DropBackButtonFlag();
 

@@ -128,7 +128,12 @@ RideJournalWriter::~RideJournalWriter() {
 
 void RideJournalWriter::Append(const RideSample& sample) {
     std::unique_lock lock(mutex_);
+    // A ride paced by real time wakes the worker for every sample (once a second). One run faster than real
+    // time wakes it only at the marks: a wake-up costs a system call and a switch on both threads, which at
+    // thousands of samples a second would be a good part of the ride's time.
+    bool wake = !waitForWriter_ || pending_.size() + 1 >= WakeBatch;
     if (sample.rideSeconds >= nextMark_) {
+        wake = true;
         if (waitForWriter_) written_.wait(lock, [this] { return writtenCount_ >= mustBeWritten_ || stopping_; });
         mustBeWritten_ = appended_;
         while (nextMark_ <= sample.rideSeconds) nextMark_ += SyncSeconds;
@@ -140,7 +145,7 @@ void RideJournalWriter::Append(const RideSample& sample) {
     pending_.push_back(sample);
     ++appended_;
     lock.unlock();
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void RideJournalWriter::Flush() {

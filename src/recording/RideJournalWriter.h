@@ -28,6 +28,9 @@ public:
     /// Flushes that the ride's marks ask for come at most this often in real time (a ride paced by real time
     /// asks every 5 s; one run faster would otherwise flush back to back).
     static constexpr std::chrono::milliseconds MinSyncInterval{1000};
+    /// A ride run faster than real time hands the worker its samples in batches of at most this many (and at
+    /// every mark).
+    static constexpr std::size_t WakeBatch = 64;
 
     /// Begins a new journal in `folder` (created if missing) as ride-<local start time>-<pid>.journal. The worker
     /// makes the file: under a temporary name with its header, flushed, locked and then renamed, so this call

@@ -87,6 +87,7 @@ void TaskScheduler::RunPass() {
     for (auto& entry : pending_) waiting_.push_back(std::move(entry));
     pending_.clear();
     std::vector<Entry> current;
+    current.swap(passing_);
     current.swap(waiting_);
     const std::uint64_t frame = time_.frameCount();
     const double now = time_.timeAsDouble();
@@ -115,6 +116,9 @@ void TaskScheduler::RunPass() {
         else
             waiting_.push_back(std::move(entry));
     }
+    // The emptied list's room is used again by the next pass (unless a pass ran inside this one).
+    current.clear();
+    if (passing_.capacity() < current.capacity()) passing_.swap(current);
 }
 
 void TaskScheduler::Clear() {

@@ -163,6 +163,8 @@ private:
     std::function<void(const std::string&)> onError_;
     std::vector<Entry> waiting_;
     std::vector<Entry> pending_;
+    /// The entries a pass goes through; kept between passes so that a frame allocates nothing.
+    std::vector<Entry> passing_;
 };
 
 }  // namespace velmora
