@@ -1,5 +1,7 @@
 #include "ride/BestLapGhost.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +59,7 @@ void BestLapGhost::OnStart() {
     LapFile file = store_->Load(routeKey_, direction_);
     if (file.damage) engine().log().Warning("laps: " + *file.damage + "; its laps are not used");
     if (const StoredLap* best = file.Best()) best_ = best->profile;
-    laps_ = std::move(file.laps);
+    lapsKnown_ = file.laps.size();
     lastCount_ = laps->cntLap;
     lastContacts_ = laps->contactCount();
     samples_.reserve(ReservedSamples);
@@ -97,14 +99,19 @@ void BestLapGhost::FinishLap(double progress) {
     lap.complete = routeLength_ > 0.0 && std::fabs(lapDistance - routeLength_) <= CompleteLapTolerance * routeLength_;
     lap.profile = LapProfile(samples_, lapTime, lapDistance);
     if (lap.complete && (!best_ || lapTime < best_->seconds())) best_ = lap.profile;
-    laps_.push_back(std::move(lap));
+    ++lapsKnown_;
+    lastLap_ = std::move(lap);
     if (!storeLaps || !store_) return;
     // One write at a time; laps are minutes apart, so the one before is long done.
     CollectWrite(true);
     write_ =
-        std::async(std::launch::async, [store = *store_, key = routeKey_, direction = direction_, lap = laps_.back()] {
+        std::async(std::launch::async, [store = *store_, key = routeKey_, direction = direction_, lap = *lastLap_] {
             std::string error;
-            if (store.Append(key, direction, lap, error)) return std::string();
+            const bool written = store.Append(key, direction, lap, error);
+            // The write's working memory grows with the file (every lap stays on file); it goes back to the
+            // system afterwards, so that a long ride's memory stays flat.
+            ::malloc_trim(0);
+            if (written) return std::string();
             return error.empty() ? std::string("not written") : error;
         });
 }

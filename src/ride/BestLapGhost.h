@@ -67,8 +67,11 @@ public:
     static std::string GapText(double seconds);
     /// The best lap the ghost rides, if any.
     const std::optional<LapProfile>& best() const { return best_; }
-    /// Laps of the route known so far: those read from the file, then this ride's.
-    const std::vector<StoredLap>& storedLaps() const { return laps_; }
+    /// How many laps of the route are known so far: those read from the file, then this ride's.
+    std::size_t lapsKnown() const { return lapsKnown_; }
+    /// This ride's last finished lap, as it was stored. Only that one is kept: a long ride's earlier laps
+    /// are on file, not in memory.
+    const std::optional<StoredLap>& lastLap() const { return lastLap_; }
     /// The route's key and direction name, from start.
     const std::string& routeKey() const { return routeKey_; }
     const std::string& direction() const { return direction_; }
@@ -88,7 +91,8 @@ private:
     std::string direction_;
     std::optional<LapStore> store_;
     double routeLength_ = 0.0;
-    std::vector<StoredLap> laps_;
+    std::size_t lapsKnown_ = 0;
+    std::optional<StoredLap> lastLap_;
     std::optional<LapProfile> best_;
 
     bool counting_ = false;

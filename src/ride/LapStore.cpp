@@ -125,28 +125,61 @@ std::filesystem::path LapStore::FileFor(const std::string& routeKey, const std::
 
 std::string LapStore::Serialize(const std::string& routeKey, const std::string& direction,
                                 const std::vector<StoredLap>& laps) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const StoredLap& lap : laps) {
+    // The document a JSON library would write for the whole file (members in name order, no spaces), made a
+    // lap at a time: a file of many laps never exists as one document in memory.
+    std::string text = "{\"direction\":" + nlohmann::json(direction).dump() +
+                       ",\"format\":" + nlohmann::json(Format).dump() + ",\"laps\":[";
+    for (std::size_t i = 0; i < laps.size(); ++i) {
+        const StoredLap& lap = laps[i];
         nlohmann::json profile = nlohmann::json::array();
         for (float sample : lap.profile.samples()) profile.push_back(Rounded(sample, 0.01));
-        list.push_back({{"date", lap.date},
-                        // Down to the millisecond, so that the time keeps its count of whole seconds.
-                        {"seconds", std::floor(lap.seconds() * 1000.0) / 1000.0},
-                        {"distance", Rounded(lap.distance(), 0.01)},
-                        {"complete", lap.complete},
-                        {"profile", std::move(profile)}});
+        const nlohmann::json entry = {{"date", lap.date},
+                                      // Down to the millisecond, so that the time keeps its count of whole seconds.
+                                      {"seconds", std::floor(lap.seconds() * 1000.0) / 1000.0},
+                                      {"distance", Rounded(lap.distance(), 0.01)},
+                                      {"complete", lap.complete},
+                                      {"profile", std::move(profile)}};
+        if (i > 0) text += ',';
+        text += entry.dump();
     }
-    nlohmann::json file = {
-        {"format", Format}, {"version", Version}, {"route", routeKey}, {"direction", direction}, {"laps", list}};
-    return file.dump() + "\n";
+    text += "],\"route\":" + nlohmann::json(routeKey).dump() + ",\"version\":" + std::to_string(Version) + "}\n";
+    return text;
 }
 
 LapFile LapStore::Parse(const std::string& text, const std::string& routeKey, const std::string& direction,
                         const std::string& label) {
     LapFile file;
+    const std::string where = label + ": ";
+    // Each lap is checked and taken out of the document as soon as it is read, so that only one lap at a time
+    // is held as JSON. A damaged lap is reported after the file's own fields, as if the whole were read first.
+    std::optional<Damage> lapDamage;
+    std::string member;
+    bool inLaps = false;
+    std::size_t index = 0;
+    auto take = [&](const nlohmann::json& lap) {
+        if (!lapDamage) {
+            try {
+                file.laps.push_back(ParseLap(lap, where + "lap " + std::to_string(index) + ": "));
+            } catch (const Damage& damage) {
+                lapDamage = damage;
+            }
+        }
+        ++index;
+    };
+    using Event = nlohmann::json::parse_event_t;
+    auto callback = [&](int depth, Event event, nlohmann::json& parsed) {
+        if (depth == 1 && event == Event::key) member = parsed.get<std::string>();
+        if (depth == 1 && event == Event::array_start && member == "laps") inLaps = true;
+        if (depth == 1 && event == Event::array_end) inLaps = false;
+        if (inLaps && depth == 2 &&
+            (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+            take(parsed);
+            return false;
+        }
+        return true;
+    };
     try {
-        const nlohmann::json document = nlohmann::json::parse(text);
-        const std::string where = label + ": ";
+        const nlohmann::json document = nlohmann::json::parse(text, callback);
         if (!document.is_object()) throw Damage{where + "not a JSON object"};
         const nlohmann::json& format = Member(document, "format", where);
         if (format != Format) throw Damage{where + "field \"format\" is not \"" + std::string(Format) + "\""};
@@ -158,8 +191,7 @@ LapFile LapStore::Parse(const std::string& text, const std::string& routeKey, co
             throw Damage{where + "field \"direction\" is not \"" + direction + "\""};
         const nlohmann::json& laps = Member(document, "laps", where);
         if (!laps.is_array()) throw Damage{where + "field \"laps\" is not a list"};
-        for (std::size_t i = 0; i < laps.size(); ++i)
-            file.laps.push_back(ParseLap(laps[i], where + "lap " + std::to_string(i) + ": "));
+        if (lapDamage) throw *lapDamage;
     } catch (const nlohmann::json::exception& error) {
         file.laps.clear();
         file.damage = label + ": not JSON (" + error.what() + ")";
@@ -196,9 +228,14 @@ LapFile LapStore::Load(const std::string& routeKey, const std::string& direction
 
 bool LapStore::Save(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
                     std::string& error) const {
+    return Write(routeKey, direction, laps, Load(routeKey, direction).damage.has_value(), error);
+}
+
+bool LapStore::Write(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
+                     bool damaged, std::string& error) const {
     const std::filesystem::path path = FileFor(routeKey, direction);
     // What a damaged file held is kept aside, not lost under the new laps.
-    if (Load(routeKey, direction).damage) {
+    if (damaged) {
         std::error_code code;
         std::filesystem::rename(path, path.string() + ".damaged", code);
         if (code) {
@@ -224,7 +261,7 @@ bool LapStore::Append(const std::string& routeKey, const std::string& direction,
     }
     LapFile current = Load(routeKey, direction);
     current.laps.push_back(lap);
-    return Save(routeKey, direction, current.laps, error);
+    return Write(routeKey, direction, current.laps, current.damage.has_value(), error);
 }
 
 std::vector<StoredRoute> LapStore::Routes() const {

@@ -80,6 +80,10 @@ public:
                          const std::string& label);
 
 private:
+    /// Save's write, told whether the file in the way is damaged (and so kept aside first).
+    bool Write(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
+               bool damaged, std::string& error) const;
+
     std::filesystem::path folder_;
 };
 

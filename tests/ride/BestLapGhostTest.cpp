@@ -200,7 +200,7 @@ TEST(BestLapGhost, ACountSetFromOutsideStartsNoLap) {
     ride.Ride(5.0, 5.0);
     EXPECT_TRUE(ride.bike->activeSelf()) << "raced again from the line";
     ASSERT_TRUE(ride.ghost->FinishWrites());
-    EXPECT_EQ(ride.ghost->storedLaps().size(), 1u) << "the lap of unknown start is not stored";
+    EXPECT_EQ(ride.ghost->lapsKnown(), 1u) << "the lap of unknown start is not stored";
 }
 
 TEST(BestLapGhost, LapsAcrossTheTrackersWrapKeepTheirLengthAndTheGhostItsPlace) {
@@ -217,9 +217,10 @@ TEST(BestLapGhost, LapsAcrossTheTrackersWrapKeepTheirLengthAndTheGhostItsPlace) 
     ASSERT_EQ(ride.counter->cntLap, 2);
     ride.Ride(4.0, 10.0);
     ASSERT_TRUE(ride.ghost->FinishWrites());
-    ASSERT_EQ(ride.ghost->storedLaps().size(), 1u);
-    EXPECT_TRUE(ride.ghost->storedLaps()[0].complete);
-    EXPECT_NEAR(ride.ghost->storedLaps()[0].distance(), 1250.0, 0.5);
+    ASSERT_EQ(ride.ghost->lapsKnown(), 1u);
+    ASSERT_TRUE(ride.ghost->lastLap());
+    EXPECT_TRUE(ride.ghost->lastLap()->complete);
+    EXPECT_NEAR(ride.ghost->lastLap()->distance(), 1250.0, 0.5);
     // Ten seconds into the next lap: 50 m from its start for the ghost, 40 for the rider.
     ASSERT_TRUE(ride.ghost->ghostProgress());
     EXPECT_NEAR(*ride.ghost->ghostProgress() - ride.tracker->progressDistance(), 10.0, 0.3);

@@ -74,6 +74,21 @@ TEST_F(LapStoreTest, LapsComeBackAsWrittenAndTheBestIsTheFastestCompleteLap) {
     EXPECT_TRUE(store.Load(Key, "reverse").laps.empty());
 }
 
+// The file is written a lap at a time; its text stays the one document a JSON writer makes of the whole (members
+// in name order, no spaces, a newline at the end), so files written before and after read and compare alike.
+TEST_F(LapStoreTest, TheFileTextIsTheWholeDocumentAsAJsonWriterWritesIt) {
+    for (const std::vector<StoredLap>& laps :
+         {std::vector<StoredLap>{}, std::vector<StoredLap>{MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true)},
+          std::vector<StoredLap>{MakeLap("2026-01-01T10:00:00", 3.5, 5.0, true),
+                                 MakeLap("2026-01-02T11:30:00", 12.25, 40.126, false)}}) {
+        const std::string text = LapStore::Serialize(Key, "reverse", laps);
+        EXPECT_EQ(text, nlohmann::json::parse(text).dump() + "\n");
+        const LapFile file = LapStore::Parse(text, Key, "reverse", "laps.json");
+        EXPECT_FALSE(file.damage) << *file.damage;
+        EXPECT_EQ(file.laps.size(), laps.size());
+    }
+}
+
 // Each case breaks one thing in a good file; the file is then damaged, with a message naming it and the place.
 TEST_F(LapStoreTest, ADamagedFileIsReportedWithTheFileAndFieldAndNotUsed) {
     const nlohmann::json good =
