@@ -1,7 +1,5 @@
 #include "ride/BestLapGhost.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,11 +105,7 @@ void BestLapGhost::FinishLap(double progress) {
     write_ =
         std::async(std::launch::async, [store = *store_, key = routeKey_, direction = direction_, lap = *lastLap_] {
             std::string error;
-            const bool written = store.Append(key, direction, lap, error);
-            // The write's working memory grows with the file (every lap stays on file); it goes back to the
-            // system afterwards, so that a long ride's memory stays flat.
-            ::malloc_trim(0);
-            if (written) return std::string();
+            if (store.Append(key, direction, lap, error)) return std::string();
             return error.empty() ? std::string("not written") : error;
         });
 }

@@ -81,6 +81,8 @@ void BigWaypointCircuit::CachePositionsAndDistances() {
         running = running + (positionA - b->position()).Magnitude();
     }
     distancesSorted_ = std::is_sorted(distances_.begin(), distances_.end());
+    entries_.resize(distances_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) entries_[k] = {distances_[k], points_[k]};
     BuildBuckets();
 }
 
@@ -103,8 +105,8 @@ void BigWaypointCircuit::BuildBuckets() {
 }
 
 int BigWaypointCircuit::FindSegment(float d) const {
-    const int last = static_cast<int>(distances_.size()) - 1;
-    const auto at = [this](int k) { return distances_[static_cast<std::size_t>(k)]; };
+    const int last = static_cast<int>(entries_.size()) - 1;
+    const auto at = [this](int k) { return entries_[static_cast<std::size_t>(k)].distance; };
     if (!distancesSorted_ || bucketStart_.empty()) {
         int point = 0;
         while (point < last && at(point) < d) ++point;
@@ -126,7 +128,9 @@ int BigWaypointCircuit::FindSegment(float d) const {
     const int high = std::min(bucket + 1 < buckets ? bucketStart_[static_cast<std::size_t>(bucket) + 1] : last, last);
     const int low = std::min(bucketStart_[static_cast<std::size_t>(bucket)], high);
     int point =
-        static_cast<int>(std::lower_bound(distances_.begin() + low, distances_.begin() + high, d) - distances_.begin());
+        static_cast<int>(std::lower_bound(entries_.begin() + low, entries_.begin() + high, d,
+                                          [](const Entry& entry, float value) { return entry.distance < value; }) -
+                         entries_.begin());
     while (point > 0 && at(point - 1) >= d) --point;
     while (point < last && at(point) < d) ++point;
     lastPoint_ = point;
@@ -144,7 +148,7 @@ inline Vector3 BigWaypointCircuit::CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2
 }
 
 Vector3 BigWaypointCircuit::GetRoutePosition(float dist) {
-    if (numPoints_ < 2 || distances_.empty()) return Vector3::Zero();
+    if (numPoints_ < 2 || entries_.empty()) return Vector3::Zero();
     if (length_ == 0.0f) length_ = distances_.back();
     float d = 0.0f;
     // A ring of length 0 and a non-finite distance both take distance 0 instead of NaN.
@@ -157,18 +161,19 @@ Vector3 BigWaypointCircuit::GetRoutePosition(float dist) {
     const int n = numPoints_;
     p2n_ = point;
     p1n_ = point == 0 ? n - 1 : point - 1;
-    i_ = Mathf::InverseLerp(distances_[static_cast<std::size_t>(p1n_)], distances_[static_cast<std::size_t>(p2n_)], d);
+    const auto entry = [this](int k) -> const Entry& { return entries_[static_cast<std::size_t>(k)]; };
+    i_ = Mathf::InverseLerp(entry(p1n_).distance, entry(p2n_).distance, d);
     if (smoothRoute) {
         p3n_ = point + 1 >= n ? point + 1 - n : point + 1;
         p0n_ = point >= 2 ? point - 2 : point - 2 + n;
         p2n_ = point == n ? 0 : point;
-        P0_ = points_[static_cast<std::size_t>(p0n_)];
-        P1_ = points_[static_cast<std::size_t>(p1n_)];
-        P2_ = points_[static_cast<std::size_t>(p2n_)];
-        P3_ = points_[static_cast<std::size_t>(p3n_)];
+        P0_ = entry(p0n_).point;
+        P1_ = entry(p1n_).point;
+        P2_ = entry(p2n_).point;
+        P3_ = entry(p3n_).point;
         return CatmullRom(P0_, P1_, P2_, P3_, i_);
     }
-    return Vector3::Lerp(points_[static_cast<std::size_t>(p1n_)], points_[static_cast<std::size_t>(p2n_)], i_);
+    return Vector3::Lerp(entry(p1n_).point, entry(p2n_).point, i_);
 }
 
 RoutePoint BigWaypointCircuit::GetRoutePoint(float dist) {

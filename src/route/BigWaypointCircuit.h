@@ -95,6 +95,13 @@ private:
     int numPoints_ = 0;
     std::vector<Vector3> points_;
     std::vector<float> distances_;
+    /// The same two lists side by side, for the route query: a segment's distances and the four points of its
+    /// curve lie in one or two cache lines, which keeps a query on a long route about as fast as on a short one.
+    struct Entry {
+        float distance;
+        Vector3 point;
+    };
+    std::vector<Entry> entries_;
     bool distancesSorted_ = false;
     /// Bucket index over distance: bucket b covers [b, b + 1) × bucketWidth_, and bucketStart_[b] is the
     /// first entry not below the bucket's start. A query scans from there, so it costs a few steps however

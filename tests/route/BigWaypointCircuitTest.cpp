@@ -117,6 +117,34 @@ TEST(BigWaypointCircuit, DirectionNearTheEndPointsToTheStart) {
     EXPECT_NEAR(point.direction.Magnitude(), 1.0f, 1e-5f);
 }
 
+// Distances wrap into the ring with the formula t - floor(t / length) * length (clamped); the shortcut for a
+// distance already inside the ring must give the very same bits, also where t / length rounds up to 1.
+TEST(BigWaypointCircuit, WrappingADistanceGivesTheFormulasBitsAlsoNearTheEnds) {
+    auto formula = [](float t, float length) {
+        return Mathf::Clamp(t - std::floor(t / length) * length, 0.0f, length);
+    };
+    std::vector<float> lengths = {1.0f, 3.0f, 4711.9f, 23381.0f, 1.0e6f};
+    for (float length : lengths) {
+        std::vector<float> ts = {0.0f,
+                                 -0.0f,
+                                 1e-30f,
+                                 0.5f * length,
+                                 std::nextafter(length, 0.0f),
+                                 std::nextafter(std::nextafter(length, 0.0f), 0.0f),
+                                 length,
+                                 std::nextafter(length, 2.0f * length),
+                                 -1e-3f,
+                                 -length,
+                                 7.25f * length,
+                                 -3.5f * length};
+        for (float t : ts) {
+            const float expected = formula(t, length), actual = Mathf::Repeat(t, length);
+            EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << t << " in " << length;
+            EXPECT_EQ(expected, actual) << t << " in " << length;
+        }
+    }
+}
+
 // The route as the plain scan from entry 0 answers it, from the circuit's own tables: the reference that the
 // indexed query must match bit for bit.
 Vector3 ScannedPosition(const BigWaypointCircuit& circuit, float dist) {

@@ -323,6 +323,14 @@ bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, R
         btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
         btScalar enter = 1.0f;
         if (!btRayAabb2(from, inverse, signs, bounds, enter, 0.0f, lambdaMax)) continue;
+        // A collider wholly beyond the closest hit so far (the land under the road) cannot come closer; the
+        // margin of a millimetre keeps an equal distance (a tie) from being skipped.
+        if (callback.hasHit()) {
+            const btScalar hitHeight = callback.m_hitPointWorld.y();
+            if (to.y() < from.y() ? bounds[1].y() < hitHeight - btScalar(1e-3)
+                                  : bounds[0].y() > hitHeight + btScalar(1e-3))
+                continue;
+        }
         // Each collider is asked with equal distances let through; its answer stands only when it is
         // strictly closer than the hits before it, and an equal one is remembered as a tie.
         const ClosestHitRecord before(callback);

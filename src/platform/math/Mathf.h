@@ -28,7 +28,12 @@ inline float InverseLerp(float a, float b, float value) {
 }
 
 /// Wraps t into 0..length: t - floor(t / length) * length, clamped to 0..length.
-inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
+inline float Repeat(float t, float length) {
+    const float turns = t / length;
+    // Already inside (the common case): the floor is 0 and the formula gives t itself, without the floor call.
+    if (turns > 0.0f && turns < 1.0f) return t;
+    return Clamp(t - std::floor(turns) * length, 0.0f, length);
+}
 
 /// Shortest signed difference between two angles in degrees.
 inline float DeltaAngle(float current, float target) {
