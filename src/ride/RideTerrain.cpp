@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/bullet/MeshCollider.h"
@@ -162,35 +163,52 @@ void RideTerrain::Build() {
     for (int k = 0; k < segments; ++k) buckets[key(samples[k].x, samples[k].z)].push_back(k);
 
     heights_.assign(static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution), 0.0f);
-    for (int row = 0; row < resolution; ++row) {
-        for (int column = 0; column < resolution; ++column) {
-            const float x = origin_.x + column * cell_;
-            const float z = origin_.y + row * cell_;
-            float h = LandHeight(x, z) - origin.y;
-            float nearest = reach;
-            float roadHeight = 0.0f;
-            for (int dx = -1; dx <= 1; ++dx)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    auto found = buckets.find(key(x + dx * bucketSize, z + dz * bucketSize));
-                    if (found == buckets.end()) continue;
-                    for (int k : found->second) {
-                        float segmentHeight;
-                        float distance = SegmentDistance({x, z}, samples[k], samples[(k + 1) % n], segmentHeight);
-                        if (distance < nearest) {
-                            nearest = distance;
-                            roadHeight = segmentHeight;
+    // Every height depends on its own grid point only, so bands of rows are worked out on several threads
+    // (the same numbers in any split); the ride waits for its ground as it loads.
+    auto band = [&](int firstRow, int endRow) {
+        for (int row = firstRow; row < endRow; ++row) {
+            for (int column = 0; column < resolution; ++column) {
+                const float x = origin_.x + column * cell_;
+                const float z = origin_.y + row * cell_;
+                float h = LandHeight(x, z) - origin.y;
+                float nearest = reach;
+                float roadHeight = 0.0f;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        auto found = buckets.find(key(x + dx * bucketSize, z + dz * bucketSize));
+                        if (found == buckets.end()) continue;
+                        for (int k : found->second) {
+                            float segmentHeight;
+                            float distance = SegmentDistance({x, z}, samples[k], samples[(k + 1) % n], segmentHeight);
+                            if (distance < nearest) {
+                                nearest = distance;
+                                roadHeight = segmentHeight;
+                            }
                         }
                     }
+                if (nearest < reach) {
+                    float bed = roadHeight - roadClearance - origin.y;
+                    float w = SmoothStep(half + flatMargin, reach, nearest);
+                    // Under the road itself the land never rises above the bed.
+                    h = nearest <= half + flatMargin ? bed : Mathf::LerpUnclamped(bed, h, w);
                 }
-            if (nearest < reach) {
-                float bed = roadHeight - roadClearance - origin.y;
-                float w = SmoothStep(half + flatMargin, reach, nearest);
-                // Under the road itself the land never rises above the bed.
-                h = nearest <= half + flatMargin ? bed : Mathf::LerpUnclamped(bed, h, w);
+                heights_[static_cast<std::size_t>(row) * resolution + column] = h;
             }
-            heights_[static_cast<std::size_t>(row) * resolution + column] = h;
+        }
+    };
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    const int rowsEach = (resolution + workers - 1) / workers;
+    std::vector<std::thread> helpers;
+    for (int first = rowsEach; first < resolution; first += rowsEach) {
+        const int end = std::min(resolution, first + rowsEach);
+        try {
+            helpers.emplace_back(band, first, end);
+        } catch (const std::system_error&) {
+            band(first, end);  // no thread to be had: this band here
         }
     }
+    band(0, std::min(resolution, rowsEach));
+    for (std::thread& helper : helpers) helper.join();
     built_ = true;
 }
 
