@@ -350,7 +350,9 @@ bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, R
                 MeshRayBridge bridge(fromLocal, toLocal, callback, object, before.fraction, tieAt);
                 const auto& vertices = mesh->builtVertices();
                 const auto& triangles = mesh->builtTriangles();
-                mesh->columns().ForEach(fromLocal.x(), fromLocal.z(), [&](int t) {
+                const TriangleColumns& columns = mesh->columns();
+                columns.ForEach(fromLocal.x(), fromLocal.z(), [&](int t) {
+                    if (!columns.MayContain(t, fromLocal.x(), fromLocal.z())) return;
                     btVector3 corners[3];
                     for (int k = 0; k < 3; ++k) {
                         const Vector3& v = vertices[static_cast<std::size_t>(triangles[3 * std::size_t(t) + k])];

@@ -40,6 +40,7 @@ bool Reaches(const Vector3& a, const Vector3& b, const Vector3& c, float x0, flo
 void TriangleColumns::Build(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
     cellStart_.clear();
     entries_.clear();
+    edges_.clear();
     columns_ = rows_ = 0;
     const std::size_t count = triangles.size() / 3;
     if (count == 0 || count > std::size_t{1} << 24) return;
@@ -56,7 +57,11 @@ void TriangleColumns::Build(const std::vector<Vector3>& vertices, const std::vec
             return;  // no grid: the rays take the general path
         // The hit test accepts points outside an edge by a ten-thousandth of the triangle's size; a
         // thousandth of it and a millimetre more is kept on every side.
-        const float widen = 1e-3f * std::max(p.maxX - p.minX, p.maxZ - p.minZ) + 1e-3f;
+        // Far from the origin a float's own step grows; the widening grows with it (a millionth of the
+        // coordinates is some 16 steps).
+        const float size = std::max(p.maxX - p.minX, p.maxZ - p.minZ);
+        const float reach = std::max({std::fabs(p.minX), std::fabs(p.maxX), std::fabs(p.minZ), std::fabs(p.maxZ)});
+        const float widen = 1e-3f * size + 1e-3f + 1e-6f * reach;
         p = {p.minX - widen, p.maxX + widen, p.minZ - widen, p.maxZ + widen, widen};
         prints[t] = p;
         minX = std::min(minX, p.minX);
@@ -64,6 +69,29 @@ void TriangleColumns::Build(const std::vector<Vector3>& vertices, const std::vec
         minZ = std::min(minZ, p.minZ);
         maxZ = std::max(maxZ, p.maxZ);
         extentSum += std::max(p.maxX - p.minX, p.maxZ - p.minZ);
+    }
+    edges_.resize(3 * count);
+    for (std::size_t t = 0; t < count; ++t) {
+        const Vector3* corners[3] = {&vertices[static_cast<std::size_t>(triangles[3 * t])],
+                                     &vertices[static_cast<std::size_t>(triangles[3 * t + 1])],
+                                     &vertices[static_cast<std::size_t>(triangles[3 * t + 2])]};
+        const Vector3 &a = *corners[0], &b = *corners[1], &c = *corners[2];
+        const double side = (double(b.x) - a.x) * (double(c.z) - a.z) - (double(b.z) - a.z) * (double(c.x) - a.x);
+        for (int k = 0; k < 3; ++k) {
+            Edge& edge = edges_[3 * t + static_cast<std::size_t>(k)];
+            const Vector3& p = *corners[k];
+            const Vector3& q = *corners[(k + 1) % 3];
+            double nx = -(double(q.z) - p.z), nz = double(q.x) - p.x;
+            if (side < 0.0) nx = -nx, nz = -nz;
+            const double length = std::sqrt(nx * nx + nz * nz);
+            if (side == 0.0 || length == 0.0) {
+                edge = {0.0, 0.0, 1.0};  // a sliver seen from above: only its cells decide
+                continue;
+            }
+            nx /= length;
+            nz /= length;
+            edge = {nx, nz, -(nx * p.x + nz * p.z) + prints[t].widen};
+        }
     }
     // Cells a quarter of a typical triangle's size, so that a cell holds the few triangles that really cover
     // it; at most 64 cells a triangle (most of a road's grid is empty land).

@@ -29,7 +29,21 @@ public:
         for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) visit(static_cast<int>(entries_[k]));
     }
 
+    /// Whether (x, z) may lie over triangle `t`: inside its footprint widened as for the cells (a cheap test
+    /// before the ray-triangle test; it never turns away a triangle that test would accept).
+    bool MayContain(int t, float x, float z) const {
+        const Edge* e = &edges_[3 * static_cast<std::size_t>(t)];
+        const double px = x, pz = z;
+        return e[0].nx * px + e[0].nz * pz + e[0].c >= 0.0 && e[1].nx * px + e[1].nz * pz + e[1].c >= 0.0 &&
+               e[2].nx * px + e[2].nz * pz + e[2].c >= 0.0;
+    }
+
 private:
+    /// An edge of a footprint as the line nx x + nz z + c = 0, positive inside and shifted out by the widening.
+    struct Edge {
+        double nx, nz, c;
+    };
+    std::vector<Edge> edges_;
     float minX_ = 0.0f, minZ_ = 0.0f, inverseCell_ = 1.0f;
     int columns_ = 0, rows_ = 0;
     std::vector<std::uint32_t> cellStart_;
