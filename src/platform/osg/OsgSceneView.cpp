@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <osg/AlphaFunc>
 #include <osg/BlendFunc>
 #include <osg/GLExtensions>
@@ -107,6 +106,79 @@ osg::ref_ptr<osg::Geode> SpriteQuad(osg::Texture2D* texture) {
     return geode;
 }
 
+// Mesa's software renderer (llvmpipe) shades and bins the vertices on the thread that draws, and its
+// rasterizer threads start on the pixels only when the commands are flushed. Left to the swap, a frame runs
+// as all vertex work first and all pixel work after it. A flush each time about this much vertex work
+// (vertex indices drawn, times the copies of an instanced draw) has been handed over lets the rasterizers
+// fill the pixels of one part while the next part's vertices are worked out. On a GPU a flush only hands the
+// driver's queue over a little sooner.
+constexpr std::uint64_t VertexWorkPerFlush = 65536;
+
+class FlushPacer : public osg::Referenced {
+public:
+    void BeginFrame() { pending_ = 0; }
+    void Drawn(std::uint64_t work) {
+        pending_ += work;
+        if (pending_ < VertexWorkPerFlush) return;
+        glFlush();
+        pending_ = 0;
+    }
+
+private:
+    std::uint64_t pending_ = 0;
+};
+
+// Draws the drawable as it would draw itself, then tells the pacer how much vertex work that was.
+class PacedDraw : public osg::Drawable::DrawCallback {
+public:
+    PacedDraw(FlushPacer* pacer, std::uint64_t work) : pacer_(pacer), work_(work) {}
+    void drawImplementation(osg::RenderInfo& renderInfo, const osg::Drawable* drawable) const override {
+        drawable->drawImplementation(renderInfo);
+        pacer_->Drawn(work_);
+    }
+
+private:
+    osg::ref_ptr<FlushPacer> pacer_;
+    std::uint64_t work_;
+};
+
+std::uint64_t VertexWork(const osg::Drawable& drawable) {
+    const osg::Geometry* geometry = drawable.asGeometry();
+    if (!geometry) return 0;
+    std::uint64_t work = 0;
+    for (unsigned i = 0; i < geometry->getNumPrimitiveSets(); ++i) {
+        const osg::PrimitiveSet* set = geometry->getPrimitiveSet(i);
+        work += static_cast<std::uint64_t>(set->getNumIndices()) *
+                static_cast<std::uint64_t>(std::max(1, set->getNumInstances()));
+    }
+    return work;
+}
+
+// Calls `visit` with every leaf (drawable and its state) a render bin and its nested bins hold.
+template <typename Visit>
+void ForEachLeaf(const osgUtil::RenderBin& bin, Visit& visit) {
+    for (const osgUtil::RenderLeaf* leaf : bin.getRenderLeafList()) visit(leaf);
+    for (const osgUtil::StateGraph* graph : bin.getStateGraphList())
+        for (const auto& leaf : graph->_leaves) visit(leaf.get());
+    for (const auto& [number, child] : bin.getRenderBinList()) ForEachLeaf(*child, visit);
+}
+
+// Opaque drawables nearest first, as OpenSceneGraph's own front-to-back sort, but stable: drawables at the same
+// distance (the shapes of one cell of copies share its box) keep the order the cull found them in, whatever
+// else is in view. Far away the depth buffer tells apart only depths a metre or more apart, so there the order
+// decides which of two surfaces shows; with an unstable sort a pixel of a far tree could change whenever
+// something anywhere else came into view or went.
+class StableFrontToBack : public osgUtil::RenderBin::SortCallback {
+public:
+    void sortImplementation(osgUtil::RenderBin* bin) override {
+        bin->copyLeavesFromStateGraphListToRenderLeafList();
+        auto& leaves = bin->getRenderLeafList();
+        std::stable_sort(leaves.begin(), leaves.end(), [](const osgUtil::RenderLeaf* a, const osgUtil::RenderLeaf* b) {
+            return a->_depth < b->_depth;
+        });
+    }
+};
+
 }  // namespace
 
 struct OsgSceneView::Impl {
@@ -122,6 +194,7 @@ struct OsgSceneView::Impl {
     std::unique_ptr<SkyDome> sky = std::make_unique<SkyDome>();
     osg::ref_ptr<osgText::Font> font;
     OsgTextureCache textures;
+    osg::ref_ptr<FlushPacer> pacer = new FlushPacer;
 
     const Engine* engine = nullptr;
     const Scene* scene = nullptr;
@@ -196,8 +269,10 @@ struct OsgSceneView::Impl {
         if (auto* renderer = dynamic_cast<osgViewer::Renderer*>(camera->getRenderer()))
             for (unsigned i = 0; i < 2; ++i)
                 if (osgUtil::SceneView* sceneView = renderer->getSceneView(i))
-                    if (osgUtil::RenderStage* stage = sceneView->getRenderStage())
+                    if (osgUtil::RenderStage* stage = sceneView->getRenderStage()) {
                         stage->setSortMode(osgUtil::RenderBin::SORT_FRONT_TO_BACK);
+                        stage->setSortCallback(new StableFrontToBack);
+                    }
     }
 
     osg::GLExtensions* Extensions() const {
@@ -507,6 +582,28 @@ struct OsgSceneView::Impl {
         }
     }
 
+    const osgUtil::RenderStage* LastRenderStage() const {
+        auto* renderer = dynamic_cast<osgViewer::Renderer*>(viewer->getCamera()->getRenderer());
+        const osgUtil::SceneView* sceneView = renderer ? renderer->getSceneView(0) : nullptr;
+        return sceneView ? sceneView->getRenderStage() : nullptr;
+    }
+
+    // One frame of the viewer, its drawing flushed in parts (FlushPacer). A drawable is paced from the frame
+    // after the first one that drew it: the leaves of the frame just drawn are a flat list, cheap to look at.
+    void PacedFrame() {
+        pacer->BeginFrame();
+        viewer->frame();
+        const osgUtil::RenderStage* stage = LastRenderStage();
+        if (!stage) return;
+        auto pace = [this](const osgUtil::RenderLeaf* leaf) {
+            osg::Drawable* drawable = leaf ? leaf->_drawable.get() : nullptr;
+            if (!drawable || drawable->getDrawCallback()) return;
+            if (const std::uint64_t work = VertexWork(*drawable); work > 0)
+                drawable->setDrawCallback(new PacedDraw(pacer.get(), work));
+        };
+        ForEachLeaf(*stage, pace);
+    }
+
     // Leaves the context as OpenSceneGraph's state tracking assumes it: foreign GL code (the 2D GUI) may have
     // bound its own program, buffers and textures or changed the fixed modes.
     void ResetGlState(osg::State& state) {
@@ -564,7 +661,7 @@ struct OsgSceneView::Impl {
         camera->setViewMatrix(view);
         camera->setProjectionMatrixAsPerspective(fieldOfView, static_cast<double>(width) / std::max(1, height),
                                                  nearClip, farClip);
-        viewer->frame();
+        PacedFrame();
         if (state) {
             if (gl) gl->glUseProgram(0);
             state->setLastAppliedProgramObject(nullptr);
@@ -641,7 +738,7 @@ struct OsgSceneView::Impl {
         if (context) context->setDefaultFboId(eyeFramebuffer);
         camera->setDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
         camera->setReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
-        viewer->frame();
+        PacedFrame();
         if (context) context->setDefaultFboId(0);
         camera->setDrawBuffer(drawBuffer);
         camera->setReadBuffer(readBuffer);
@@ -682,9 +779,8 @@ struct OsgSceneView::Impl {
 
     DrawnCounts CountDrawn() const {
         DrawnCounts counts;
-        auto* renderer = dynamic_cast<osgViewer::Renderer*>(viewer->getCamera()->getRenderer());
-        const osgUtil::SceneView* sceneView = renderer ? renderer->getSceneView(0) : nullptr;
-        if (!sceneView || !sceneView->getRenderStage()) return counts;
+        const osgUtil::RenderStage* stage = LastRenderStage();
+        if (!stage) return counts;
         auto leaf = [&](const osgUtil::RenderLeaf* renderLeaf) {
             const osg::Drawable* drawable = renderLeaf ? renderLeaf->getDrawable() : nullptr;
             if (!drawable) return;
@@ -713,13 +809,7 @@ struct OsgSceneView::Impl {
             counts.triangles += triangles;
             if (geometry->getName() == TerrainTile::DrawableName) counts.terrainTriangles += triangles;
         };
-        std::function<void(const osgUtil::RenderBin&)> bin = [&](const osgUtil::RenderBin& renderBin) {
-            for (const osgUtil::RenderLeaf* renderLeaf : renderBin.getRenderLeafList()) leaf(renderLeaf);
-            for (const osgUtil::StateGraph* graph : renderBin.getStateGraphList())
-                for (const auto& renderLeaf : graph->_leaves) leaf(renderLeaf.get());
-            for (const auto& [number, child] : renderBin.getRenderBinList()) bin(*child);
-        };
-        bin(*sceneView->getRenderStage());
+        ForEachLeaf(*stage, leaf);
         return counts;
     }
 };
