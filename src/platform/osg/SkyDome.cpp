@@ -12,8 +12,12 @@ namespace velmora {
 
 namespace {
 
-// The dome's depth is pinned to the far plane, so any near and far distances keep it whole, and it is drawn
-// after the opaque scene where the depth buffer is still clear: each pixel the scene covers is not shaded twice.
+// The dome's depth is pinned to the far plane, so any near and far distances keep it whole. It is drawn before
+// everything else, without the depth test and without writing depth, and the world is drawn over it. Drawn
+// after the opaque world instead, it would shade only the pixels the world leaves, but on the software renderer
+// it would then be the last work of the frame, which nothing overlaps (OsgSceneView flushes the frame in parts so
+// that the rasterizers fill one part while the next is set up); first, its pixels are filled while the world's
+// vertices are worked out.
 constexpr const char* VertexSource = R"(#version 120
 varying vec3 direction;
 void main() {
@@ -105,9 +109,9 @@ SkyDome::SkyDome()
     state->addUniform(zenith_.get());
     state->addUniform(sun_.get());
     state->addUniform(cloudTime_.get());
-    state->setAttributeAndModes(new osg::Depth(osg::Depth::LEQUAL, 0.0, 1.0, false));
-    // After the opaque bin (0), before the transparent one (10): what is see-through is blended over the sky.
-    state->setRenderBinDetails(5, "RenderBin");
+    state->setAttributeAndModes(new osg::Depth(osg::Depth::ALWAYS, 0.0, 1.0, false));
+    // Before the opaque bin (0) and the transparent one (10): both are drawn over the sky.
+    state->setRenderBinDetails(-1, "RenderBin");
 }
 
 void SkyDome::Update(const Color& horizon, const Color& zenith, Vector3 sunDirection, const osg::Vec3& eye,

@@ -11,8 +11,8 @@ namespace velmora {
 
 /// The sky behind everything: a dome around the eye shaded from the horizon colour to the zenith colour,
 /// with a sun disc and its glow toward the sun, a warm glow toward a low sun, drifting clouds, and at night
-/// (the `nightLight` uniform of the scene view) stars and a moon. Drawn at the far plane after the opaque scene, only
-/// where nothing else was drawn, without writing depth.
+/// (the `nightLight` uniform of the scene view) stars and a moon. Drawn at the far plane before everything else,
+/// without testing or writing depth, so the whole scene is drawn over it.
 class SkyDome {
 public:
     SkyDome();
