@@ -25,7 +25,7 @@
 namespace velmora {
 namespace {
 
-// The window benchmark's view before the terrain tiles, the culling and the draw order (issue 13), in frames a
+// The window benchmark's view before the terrain tiles, the culling and the draw order, in frames a
 // second on this machine; the ratio counters compare with it.
 constexpr double ViewFpsBefore = 21.5;
 // The ride before, over a lap: forward and reverse, the slowest figures (frames a second).
