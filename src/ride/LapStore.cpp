@@ -133,10 +133,12 @@ std::string LapStore::Serialize(const std::string& routeKey, const std::string& 
         const StoredLap& lap = laps[i];
         nlohmann::json profile = nlohmann::json::array();
         for (float sample : lap.profile.samples()) profile.push_back(Rounded(sample, 0.01));
+        // The time down to the millisecond, so that it keeps its count of whole seconds; a lap shorter than
+        // the rounding keeps the smallest time and distance the file can hold, never 0, which the reader
+        // refuses (and with it the whole file).
         const nlohmann::json entry = {{"date", lap.date},
-                                      // Down to the millisecond, so that the time keeps its count of whole seconds.
-                                      {"seconds", std::floor(lap.seconds() * 1000.0) / 1000.0},
-                                      {"distance", Rounded(lap.distance(), 0.01)},
+                                      {"seconds", std::max(std::floor(lap.seconds() * 1000.0) / 1000.0, 0.001)},
+                                      {"distance", std::max(Rounded(lap.distance(), 0.01), 0.01)},
                                       {"complete", lap.complete},
                                       {"profile", std::move(profile)}};
         if (i > 0) text += ',';

@@ -89,6 +89,21 @@ TEST_F(LapStoreTest, TheFileTextIsTheWholeDocumentAsAJsonWriterWritesIt) {
     }
 }
 
+// The file keeps times to the millisecond and distances to the centimetre. A lap shorter than that (the line
+// crossed twice in a moment) must still be written as a lap the reader takes, or the next read would find the
+// whole file damaged and set every lap in it aside.
+TEST_F(LapStoreTest, LapsShorterThanTheFilesRoundingAreWrittenAsLapsTheReaderTakes) {
+    const struct {
+        double seconds, metresPerSecond;
+    } cases[] = {{0.0004, 10.0}, {0.5, 0.004}, {0.0002, 0.0001}, {2.0, 0.002}};
+    for (const auto& c : cases) {
+        const std::vector<StoredLap> laps = {MakeLap("2026-01-01T10:00:00", c.seconds, c.metresPerSecond, false)};
+        const LapFile file = LapStore::Parse(LapStore::Serialize(Key, "forward", laps), Key, "forward", "laps.json");
+        EXPECT_FALSE(file.damage) << c.seconds << " s, " << c.metresPerSecond << " m/s: " << *file.damage;
+        EXPECT_EQ(file.laps.size(), 1u);
+    }
+}
+
 // Each case breaks one thing in a good file; the file is then damaged, with a message naming it and the place.
 TEST_F(LapStoreTest, ADamagedFileIsReportedWithTheFileAndFieldAndNotUsed) {
     const nlohmann::json good =
