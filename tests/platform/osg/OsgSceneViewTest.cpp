@@ -511,8 +511,13 @@ TEST(OsgSceneViewThreads, DrawingLeavesEveryThreadOnAllItsProcessors) {
         cpu_set_t now;
         if (sched_getaffinity(id, sizeof now, &now) != 0) continue;  // a thread that has ended meanwhile
         ++threads;
-        EXPECT_TRUE(CPU_EQUAL(&before, &now))
-            << "thread " << id << " runs on " << CPU_COUNT(&now) << " of " << CPU_COUNT(&before) << " processors";
+        // No thread may lose a processor the process had. (The OpenGL driver may give its own threads the
+        // processors of a whole cache, more than a restricted process had: that takes none away.)
+        int lost = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before) && !CPU_ISSET(cpu, &now)) ++lost;
+        EXPECT_EQ(lost, 0) << "thread " << id << " runs on " << CPU_COUNT(&now) << " processors and lost " << lost
+                           << " of the process's " << CPU_COUNT(&before);
     }
     EXPECT_GE(threads, 1);
 }
