@@ -30,10 +30,6 @@ bool DesktopInputSubsystem::RequestRecenter() {
 
 DesktopVrRuntime::DesktopVrRuntime() : subsystem_(*this) {}
 
-DesktopVrRuntime::Control DesktopVrRuntime::ControlOf(VrButton button) {
-    return static_cast<Control>(VrControlIndex(button));
-}
-
 void DesktopVrRuntime::Press(Control control, bool down) {
     if (down && !physical_[control]) wentDownSinceFrame_[control] = true;
     physical_[control] = down;

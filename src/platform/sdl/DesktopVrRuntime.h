@@ -42,7 +42,7 @@ private:
 /// open the application is paused (as a headset pauses an application behind its system dialogs); Y, Return or
 /// the gamepad's A answer yes, N, Escape or the gamepad's B answer no; the mouse clicks its buttons. Yes asks the
 /// engine to quit (exit code 0, reason "quit confirmed").
-class DesktopVrRuntime : public VrRuntime {
+class DesktopVrRuntime : public VrRuntime, private VrControlNames {
 public:
     static constexpr const char* QuitQuestion = "Quit the ride?";
 
@@ -85,15 +85,6 @@ public:
     void OnPause(Engine& engine, bool paused) override;
 
 private:
-    // In the order of VrControlIndex.
-    enum Control {
-        BackControl = 0,
-        TriggerControl = 1,
-        GearUpControl = 2,
-        GearDownControl = 3,
-        ControlCount = VrControlCount
-    };
-    static Control ControlOf(VrButton button);
     void Press(Control control, bool down);
     void ApplyHeadTurn(Engine& engine);
 

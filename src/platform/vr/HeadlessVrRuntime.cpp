@@ -19,10 +19,6 @@ HeadlessVrRuntime::HeadlessVrRuntime(HeadlessVrSettings settings) : settings_(st
     settings_.presses = std::move(presses);
 }
 
-HeadlessVrRuntime::Control HeadlessVrRuntime::ControlOf(VrButton button) {
-    return static_cast<Control>(VrControlIndex(button));
-}
-
 void HeadlessVrRuntime::SchedulePress(VrButton button, double atSeconds, double holdSeconds) {
     if (!std::isfinite(atSeconds) || atSeconds < 0.0 || !std::isfinite(holdSeconds) || holdSeconds < 0.0)
         throw std::invalid_argument("a scripted press needs a time and a hold of 0 seconds or more");

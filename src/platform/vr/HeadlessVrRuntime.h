@@ -31,7 +31,7 @@ struct HeadlessVrSettings {
 /// samples the timeline at the game time of the current frame. A press is down from the first frame at or after
 /// `atSeconds` until the first later frame at or after `atSeconds + holdSeconds`, so a hold of 0 is down for one frame.
 /// Without a headset no controller is active: every button query answers false and there are no input subsystems.
-class HeadlessVrRuntime : public VrRuntime {
+class HeadlessVrRuntime : public VrRuntime, private VrControlNames {
 public:
     explicit HeadlessVrRuntime(HeadlessVrSettings settings = {});
 
@@ -66,14 +66,6 @@ public:
     void OnPause(Engine& engine, bool paused) override;
 
 private:
-    // In the order of VrControlIndex.
-    enum Control {
-        BackControl = 0,
-        TriggerControl = 1,
-        GearUpControl = 2,
-        GearDownControl = 3,
-        ControlCount = VrControlCount
-    };
     struct TimelinePress {
         Control control;
         double atSeconds;
@@ -82,7 +74,6 @@ private:
         bool over = false;
         std::uint64_t downFrame = 0;
     };
-    static Control ControlOf(VrButton button);
     /// Samples the timeline at the current frame's game time.
     void Refresh();
 

@@ -22,6 +22,19 @@ int VrControlIndex(VrButton button);
 /// How many physical controls there are.
 inline constexpr int VrControlCount = 4;
 
+/// The physical controls by their index, for a runtime that keeps its state in arrays of VrControlCount: it
+/// derives from this to name them.
+struct VrControlNames {
+    enum Control {
+        BackControl = 0,
+        TriggerControl = 1,
+        GearUpControl = 2,
+        GearDownControl = 3,
+        ControlCount = VrControlCount
+    };
+    static Control ControlOf(VrButton button) { return static_cast<Control>(VrControlIndex(button)); }
+};
+
 /// "Back", "RawBack", "RawRightIndexTrigger", "GearUp" or "GearDown".
 const char* VrButtonName(VrButton button);
 

@@ -25,8 +25,6 @@ XrVrRuntime::XrVrRuntime(XrHeadset& headset) : headset_(headset), subsystem_(*th
 
 XrVrRuntime::~XrVrRuntime() = default;
 
-XrVrRuntime::Control XrVrRuntime::ControlOf(VrButton button) { return static_cast<Control>(VrControlIndex(button)); }
-
 bool XrVrRuntime::Get(VrButton button) const { return held_[ControlOf(button)]; }
 
 bool XrVrRuntime::GetDown(VrButton button) const {

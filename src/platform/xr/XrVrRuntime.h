@@ -55,7 +55,7 @@ private:
 /// 1.5 m in front of the rider reading "Quit the ride?" with its two answers. While it is open the application
 /// is paused; a new press of the trigger answers yes (the session is ended with xrRequestExitSession and the
 /// engine asked to quit with exit code 0, reason "quit confirmed"), a new press of Back answers no.
-class XrVrRuntime : public VrRuntime {
+class XrVrRuntime : public VrRuntime, private VrControlNames {
 public:
     static constexpr const char* QuitQuestion = "Quit the ride?";
     static constexpr const char* QuitAnswers = "Trigger: yes     Back: no";
@@ -108,15 +108,6 @@ public:
     void OnPause(Engine& engine, bool paused) override;
 
 private:
-    // In the order of VrControlIndex.
-    enum Control {
-        BackControl = 0,
-        TriggerControl = 1,
-        GearUpControl = 2,
-        GearDownControl = 3,
-        ControlCount = VrControlCount
-    };
-    static Control ControlOf(VrButton button);
     void OpenDialog();
     void CloseDialog();
 
