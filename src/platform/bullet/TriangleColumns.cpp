@@ -11,30 +11,6 @@ struct Footprint {
     float minX, maxX, minZ, maxZ, widen;
 };
 
-// Whether the triangle's footprint (a, b, c on the ground plane), widened by `widen`, reaches into the
-// rectangle: no edge of the triangle nor side of the rectangle separates them (a conservative test: a
-// widened edge may keep a cell the exact test would drop, never the other way round).
-bool Reaches(const Vector3& a, const Vector3& b, const Vector3& c, float x0, float x1, float z0, float z1,
-             float widen) {
-    const Vector3* corners[3] = {&a, &b, &c};
-    const double side = (double(b.x) - a.x) * (double(c.z) - a.z) - (double(b.z) - a.z) * (double(c.x) - a.x);
-    if (side == 0.0) return true;  // a sliver: its bounds decide
-    for (int e = 0; e < 3; ++e) {
-        const Vector3& p = *corners[e];
-        const Vector3& q = *corners[(e + 1) % 3];
-        // Outward normal of the edge on the ground plane, and how far the rectangle's nearest corner lies
-        // beyond the edge.
-        double nx = double(q.z) - p.z, nz = -(double(q.x) - p.x);
-        if (side < 0.0) nx = -nx, nz = -nz;
-        const double length = std::sqrt(nx * nx + nz * nz);
-        if (length == 0.0) continue;
-        const double cornerX = nx > 0.0 ? x0 : x1, cornerZ = nz > 0.0 ? z0 : z1;
-        const double beyond = ((cornerX - p.x) * nx + (cornerZ - p.z) * nz) / length;
-        if (beyond > widen) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TriangleColumns::Build(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
@@ -113,21 +89,27 @@ void TriangleColumns::Build(const std::vector<Vector3>& vertices, const std::vec
     const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
     cellStart_.assign(cells + 1, 0);
     // Every cell a triangle reaches, for both passes (counting, then filling).
+    // Every cell a triangle reaches, for both passes (counting, then filling): a cell inside its bounds is
+    // kept unless one of the footprint's widened edges has the whole cell outside it (a conservative test: the
+    // corner deepest inside is tried against each edge).
     auto cellsOf = [&](std::size_t t, auto&& visit) {
         int x0, x1, z0, z1;
         cellRange(prints[t], x0, x1, z0, z1);
-        const Vector3& a = vertices[static_cast<std::size_t>(triangles[3 * t])];
-        const Vector3& b = vertices[static_cast<std::size_t>(triangles[3 * t + 1])];
-        const Vector3& c = vertices[static_cast<std::size_t>(triangles[3 * t + 2])];
+        const Edge* edges = &edges_[3 * t];
         const double size = 1.0 / inverseCell_;
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                const float cx0 = static_cast<float>(minX_ + x * size), cz0 = static_cast<float>(minZ_ + z * size);
-                const float cx1 = static_cast<float>(minX_ + (x + 1) * size);
-                const float cz1 = static_cast<float>(minZ_ + (z + 1) * size);
                 // The cell's own rounding is covered by the widening's millimetre.
-                if (Reaches(a, b, c, cx0, cx1, cz0, cz1, prints[t].widen))
-                    visit(static_cast<std::size_t>(z) * columns_ + x);
+                const double cx0 = static_cast<float>(minX_ + x * size), cz0 = static_cast<float>(minZ_ + z * size);
+                const double cx1 = static_cast<float>(minX_ + (x + 1) * size);
+                const double cz1 = static_cast<float>(minZ_ + (z + 1) * size);
+                bool reaches = true;
+                for (int e = 0; e < 3 && reaches; ++e) {
+                    const Edge& edge = edges[e];
+                    const double deepestX = edge.nx > 0.0 ? cx1 : cx0, deepestZ = edge.nz > 0.0 ? cz1 : cz0;
+                    reaches = edge.nx * deepestX + edge.nz * deepestZ + edge.c >= 0.0;
+                }
+                if (reaches) visit(static_cast<std::size_t>(z) * columns_ + x);
             }
     };
     for (std::size_t t = 0; t < count; ++t) cellsOf(t, [&](std::size_t cell) { ++cellStart_[cell + 1]; });
