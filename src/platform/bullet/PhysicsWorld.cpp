@@ -130,12 +130,32 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     std::vector<Collider*> found;
 };
 
+// Bullet's default pools hold 4,096 contact manifolds and 4,096 collision algorithms (about 4 MB, written
+// through at start-up). The world only ever tests a few pairs at once (a trigger zone against what touches
+// it); beyond the pools Bullet takes memory from the heap, so small pools change nothing but the start.
+btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+}
+
+// Bullet's broadphase looks for new pairs each time a box moves, for the pair cache that a dynamics world
+// reads. Nothing here reads it: triggers ask Bullet about their own pairs (FindOverlaps), and ray tests walk
+// the tree. Deferring the search (to a pair update that never comes) leaves the tree and every query as
+// they were.
+std::unique_ptr<btDbvtBroadphase> QuietBroadphase() {
+    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    broadphase->m_deferedcollide = true;
+    return broadphase;
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld()
-    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>(SmallPools())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
-      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      broadphase_(QuietBroadphase()),
       world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), configuration_.get())) {}
 
 PhysicsWorld::~PhysicsWorld() {
