@@ -12,6 +12,7 @@
 #include "platform/bullet/BulletConversions.h"
 #include "platform/bullet/Collider.h"
 #include "platform/bullet/MeshCollider.h"
+#include "platform/bullet/TerrainCollider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 
@@ -306,6 +307,41 @@ struct ClosestHitRecord {
 
 }  // namespace
 
+bool PhysicsWorld::HeightFieldBelow(const TerrainCollider& terrain, float x, float z, float height) {
+    // Only a grid lying level and unscaled in the world, where a sample's height is the object's height plus
+    // the sample (Bullet's centring on the bounds rounds it, far less than the margin the caller leaves).
+    if (!terrain.synced_ || !Exact(terrain.syncedRotation_, Quaternion::Identity()) ||
+        !Exact(terrain.syncedScale_, Vector3::One()))
+        return false;
+    const Vector3 origin = terrain.syncedPosition_;
+    const Vector2 cell = terrain.cellSize();
+    const float gx = (x - origin.x) / cell.x;
+    const float gz = (z - origin.z) / cell.y;
+    if (!std::isfinite(gx) || !std::isfinite(gz)) return false;
+    // A vertical ray meets the one quad it falls in. Near a quad's edge (within a thousandth of a cell) the
+    // quad beside it is taken too, so that rounding in Bullet's choice of the quad cannot matter.
+    constexpr float Edge = 1e-3f;
+    const int columns = terrain.columns(), rows = terrain.rows();
+    const std::vector<float>& samples = terrain.heights();
+    if (!(gx >= -Edge && gz >= -Edge && gx <= static_cast<float>(columns - 1) + Edge &&
+          gz <= static_cast<float>(rows - 1) + Edge) ||
+        samples.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
+        return false;
+    const auto span = [](float g, int count, int& low, int& high) {
+        low = std::clamp(static_cast<int>(std::floor(g - Edge)), 0, count - 1);
+        high = std::clamp(static_cast<int>(std::floor(g + Edge)) + 1, 0, count - 1);
+    };
+    int x0, x1, z0, z1;
+    span(gx, columns, x0, x1);
+    span(gz, rows, z0, z1);
+    float highest = -std::numeric_limits<float>::infinity();
+    for (int row = z0; row <= z1; ++row) {
+        const float* line = samples.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        for (int column = x0; column <= x1; ++column) highest = std::max(highest, line[column]);
+    }
+    return origin.y + highest < height;
+}
+
 struct PhysicsWorld::RayQuery {
     btCollisionWorld::ClosestRayResultCallback& callback;
 };
@@ -332,9 +368,16 @@ bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, R
     }
     const btScalar lambdaMax = rayDirection.dot(to - from);
     btScalar tieAt = -1;
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        Collider& collider = *colliders_[i];
-        if (!collider.inBulletWorld_ || !collider.object_) continue;
+    // Height fields last: the land lies under the road, and once the road is hit the land's samples around
+    // the ray show whether it can come closer. The closest hit does not depend on the order, since equal
+    // distances go to the general path.
+    const auto isHeightField = [](const Collider& collider) {
+        return collider.object_ && collider.object_->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+    };
+    for (std::size_t visit = 0; visit < 2 * colliders_.size(); ++visit) {
+        const bool heightFields = visit >= colliders_.size();
+        Collider& collider = *colliders_[heightFields ? visit - colliders_.size() : visit];
+        if (!collider.inBulletWorld_ || !collider.object_ || isHeightField(collider) != heightFields) continue;
         btCollisionObject& object = *collider.object_;
         btBroadphaseProxy* proxy = object.getBroadphaseHandle();
         if (!proxy) continue;
@@ -349,6 +392,10 @@ bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, R
             const btScalar hitHeight = callback.m_hitPointWorld.y();
             if (to.y() < from.y() ? bounds[1].y() < hitHeight - btScalar(1e-3)
                                   : bounds[0].y() > hitHeight + btScalar(1e-3))
+                continue;
+            if (heightFields && to.y() < from.y() &&
+                HeightFieldBelow(static_cast<const TerrainCollider&>(collider), from.x(), from.z(),
+                                 hitHeight - btScalar(1e-2)))
                 continue;
         }
         // Each collider is asked with equal distances let through; its answer stands only when it is

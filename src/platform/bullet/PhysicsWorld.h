@@ -21,6 +21,7 @@ class btDefaultCollisionConfiguration;
 namespace velmora {
 
 class Collider;
+class TerrainCollider;
 
 /// The physics service: a collision-only Bullet world (no dynamics) holding every collider of the running
 /// scene. It answers ray casts and, after every fixed step, finds the colliders that have newly entered a
@@ -81,6 +82,9 @@ private:
     /// The closest hit of a ray from `from` straight down or up to `to`, into the query's callback; false
     /// when two hits tie for closest and the general ray test must decide.
     bool VerticalRayTest(const btVector3& from, const btVector3& to, RayQuery& query);
+    /// Whether every sample of a level, unscaled height field around the vertical line through (x, z) lies
+    /// below `height` (world units); false when that cannot be told.
+    static bool HeightFieldBelow(const TerrainCollider& terrain, float x, float z, float height);
     /// Collider pairs (ordered by address) overlapping now, in detection order, into `found_`. Only pairs
     /// with a collider that changed since the last step (moved, rebuilt, (de)activated) are tested again;
     /// the others keep their answer of the last step.

@@ -27,6 +27,8 @@ public:
     Vector2 cellSize() const { return cellSize_; }
     /// Height of sample (x, z), local units; 0 outside the grid.
     float HeightAt(int x, int z) const;
+    /// The samples, row by row (z), each row `columns()` long.
+    const std::vector<float>& heights() const { return heights_; }
 
 protected:
     std::unique_ptr<btCollisionShape> BuildShape(std::string& problem) override;

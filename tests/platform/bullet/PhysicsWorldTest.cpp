@@ -563,6 +563,14 @@ TEST(PhysicsRaycast, RaysStraightDownFindTheSameHitsByColumnAsThroughBulletsTree
     for (int z = 0; z < 65; ++z)
         for (int x = 0; x < 65; ++x) heights.push_back(std::sin(0.3f * x) * std::cos(0.2f * z) * 3.0f);
     terrain.AddComponent<TerrainCollider>().SetHeights(65, 65, heights, {20, 20});
+    // A second, uneven grid (other cell sizes along x and z) that rises through a road in places, so that
+    // land above the road is met first and land just below it is not skipped wrongly.
+    GameObject& hills = p.scene.CreateObject("Hills");
+    hills.transform().SetPosition({300, 1, -420});
+    std::vector<float> hillHeights;
+    for (int z = 0; z < 17; ++z)
+        for (int x = 0; x < 31; ++x) hillHeights.push_back(4.0f * std::sin(0.5f * x) + 0.5f * z - 3.0f);
+    hills.AddComponent<TerrainCollider>().SetHeights(31, 17, hillHeights, {7, 13});
     p.Box("Box", {0.5f, 1, 60.25f}, {1, 1.2f, 2});
     p.f.Frame();
 
