@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/engine/SceneLoader.h"
+#include "platform/text/FixedText.h"
 #include "platform/text/SafeJson.h"
 #include "platform/text/ValidUtf8.h"
 #include "ride/ImportedRideScene.h"
@@ -19,12 +20,6 @@ namespace {
 
 // Files above this size say what they are doing while they are read.
 constexpr std::uintmax_t BigFile = 16u << 20;
-
-std::string Fixed(double value, int digits) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(digits) << value;
-    return out.str();
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

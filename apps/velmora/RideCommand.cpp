@@ -14,6 +14,7 @@
 #include "bicycle/BicycleSplineController.h"
 #include "bicycle/GearShift.h"
 #include "platform/engine/Scene.h"
+#include "platform/text/FixedText.h"
 #include "platform/text/SafeJson.h"
 #include "ride/BestLapGhost.h"
 #include "ride/GameManager.h"
@@ -67,17 +68,6 @@ struct RideTotals {
     std::optional<float> lastHeight;
     std::string unit = "km/h";
 };
-
-// The same digits as a stream in fixed notation gives, without making a stream for every figure (a ride
-// prints a dozen a second of ride time, and a headless hour is well under a second).
-std::string Fixed(double value, int digits) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%.*f", digits, value);
-    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) return std::string(text, std::size_t(length));
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(digits) << value;
-    return out.str();
-}
 
 // The gap to the ghost with its sign, a tenth of a second: +2.2s behind, -1.2s ahead, 0.0s level.
 std::string GapFigure(double seconds) {

@@ -10,6 +10,7 @@
 #include "GpxImport.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/settings/AtomicFile.h"
+#include "platform/text/FixedText.h"
 #include "platform/text/SafeJson.h"
 #include "ride/GameManager.h"
 #include "route/BigWaypointCircuit.h"
@@ -77,12 +78,6 @@ LoadedRoute LoadRoute(const RouteOptions& options) {
         loaded.circuit = nullptr;
     }
     return loaded;
-}
-
-std::string Fixed(double value, int digits) {
-    std::ostringstream out;
-    out << std::fixed << std::setprecision(digits) << value;
-    return out.str();
 }
 
 // `route info --route FILE.gpx`: the ride the file would give.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "bicycle/BicyclePowerSim.h"
 #include "bicycle/BicycleSplineController.h"
@@ -11,6 +10,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/Model.h"
 #include "platform/render/TextMesh3D.h"
+#include "platform/text/FixedText.h"
 #include "ride/Target.h"
 #include "route/BigWaypointCircuit.h"
 #include "route/BigWaypointProgressTracker.h"
@@ -132,9 +132,9 @@ void RideDashboard::BuildProfile() {
     }
 }
 
-void RideDashboard::Show(Line line, const char* text) {
+void RideDashboard::Show(Line line, std::string_view text) {
     TextMesh3D* mesh = texts_[static_cast<std::size_t>(line)];
-    if (mesh && mesh->text != text) mesh->SetText(text);
+    if (mesh && mesh->text != text) mesh->SetText(std::string(text));
 }
 
 void RideDashboard::OnUpdate() {
@@ -149,19 +149,26 @@ void RideDashboard::OnUpdate() {
 }
 
 void RideDashboard::Refresh() {
-    char text[64];
+    // Built in one string (short enough to stay out of the heap) with the digits printf's "%.1f" and the like
+    // would give.
+    std::string text;
     const bool mph = bicycleSim && bicycleSim->useMPH;
     const float speed = bicycleSim ? bicycleSim->speed2 : 0.0f;
-    std::snprintf(text, sizeof text, "%.1f", std::isfinite(speed) ? std::max(0.0f, speed) : 0.0f);
+    AppendFixed(text, std::isfinite(speed) ? std::max(0.0f, speed) : 0.0f, 1);
     Show(Speed, text);
     Show(Unit, mph ? "mph" : "km/h");
-    std::snprintf(text, sizeof text, "%.0f W", controller ? std::max(0.0f, controller->power) : 0.0f);
+    text.clear();
+    AppendFixed(text, controller ? std::max(0.0f, controller->power) : 0.0f, 0);
+    text += " W";
     Show(Power, text);
-    std::snprintf(text, sizeof text, "Level %d", controller ? static_cast<int>(controller->speedIndex) : 0);
+    text = "Level ";
+    AppendInteger(text, controller ? static_cast<int>(controller->speedIndex) : 0);
     Show(Level, text);
 
     const double distance = tracker ? std::max(0.0, tracker->travelledDistance()) : 0.0;
-    std::snprintf(text, sizeof text, "%.2f %s", mph ? distance / 1609.344 : distance / 1000.0, mph ? "mi" : "km");
+    text.clear();
+    AppendFixed(text, mph ? distance / 1609.344 : distance / 1000.0, 2);
+    text += mph ? " mi" : " km";
     Show(Distance, text);
 
     // Above sea level when the route is on the map: the origin's elevation at waypoint 0's height.
@@ -169,7 +176,11 @@ void RideDashboard::Refresh() {
     if (circuit && circuit->geographicOrigin && !circuit->points().empty())
         elevation = circuit->geographicOrigin->elevation + (elevation - circuit->points().front().y);
     const float grade = bicycleSim ? bicycleSim->slopeGrade : 0.0f;
-    std::snprintf(text, sizeof text, "%.0f m  %+.1f %%", elevation, std::isfinite(grade) ? grade : 0.0f);
+    text.clear();
+    AppendFixed(text, elevation, 0);
+    text += " m  ";
+    AppendFixed(text, std::isfinite(grade) ? grade : 0.0f, 1, true);
+    text += " %";
     Show(Elevation, text);
 
     float fraction = 0.0f;
@@ -184,8 +195,15 @@ void RideDashboard::Refresh() {
         marker_->SetLocalPosition({profileLeft_ + ProfileWidth * markerFraction_, at.y, at.z});
     }
     const auto lapTime = static_cast<long>(std::max(0.0, lapSeconds()));
-    std::snprintf(text, sizeof text, "Lap %d  %02ld:%02ld  %d %%", laps ? std::max(1, laps->cntLap) : 1, lapTime / 60,
-                  lapTime % 60, static_cast<int>(markerFraction_ * 100.0f));
+    text = "Lap ";
+    AppendInteger(text, laps ? std::max(1, laps->cntLap) : 1);
+    text += "  ";
+    AppendInteger(text, lapTime / 60, 2);
+    text += ':';
+    AppendInteger(text, lapTime % 60, 2);
+    text += "  ";
+    AppendInteger(text, static_cast<int>(markerFraction_ * 100.0f));
+    text += " %";
     Show(Lap, text);
 }
 

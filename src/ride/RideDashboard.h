@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -63,7 +64,7 @@ private:
     void Build();
     void BuildProfile();
     void Refresh();
-    void Show(Line line, const char* text);
+    void Show(Line line, std::string_view text);
 
     std::array<TextMesh3D*, LineCount> texts_{};
     std::vector<Transform*> bars_;
