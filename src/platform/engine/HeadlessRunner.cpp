@@ -53,7 +53,16 @@ void HeadlessRunner::Step() {
             gameAtRealStart_ = engine_.time().timeAsDouble();
         }
         double ahead = (engine_.time().timeAsDouble() - gameAtRealStart_) - (RealSeconds() - realStart_);
-        if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        if (ahead > 0.0) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(ahead));
+            // Held back only for a scene building in the background: its end lets the frame go at once,
+            // instead of at the next frame time (up to 14 ms of every start).
+            if (options_.realtime)
+                std::this_thread::sleep_for(wait);
+            else
+                engine_.scenes().WaitWhileBuilding(wait);
+        }
     }
     // The wall clock reads start + game time during the frame.
     SetWallClockTo(engine_.time().frameCount() == 0 ? engine_.time().timeAsDouble()

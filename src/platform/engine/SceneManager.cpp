@@ -87,19 +87,20 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view na
         };
     }
     AsyncSceneLoad* raw = load.get();
-    load->worker_ = std::thread([raw, build = std::move(build)] {
+    load->worker_ = std::thread([raw, build = std::move(build), signal = buildSignal_] {
         try {
             // 0.9 means "everything but the activation is done", so the build itself stays below it.
             auto scene = build([raw](float p) { raw->progress_.store(std::min(p, 0.89f)); });
-            std::lock_guard lock(raw->mutex_);
+            std::scoped_lock lock(raw->mutex_, signal->mutex);
             raw->scene_ = std::move(scene);
             raw->built_.store(true);
             raw->progress_.store(0.9f);
         } catch (const std::exception& error) {
-            std::lock_guard lock(raw->mutex_);
+            std::scoped_lock lock(raw->mutex_, signal->mutex);
             raw->error_ = error.what();
             raw->failed_.store(true);
         }
+        signal->ended.notify_all();
     });
     return load;
 }
@@ -108,6 +109,11 @@ bool SceneManager::buildingInBackground() const {
     for (const auto& load : loads_)
         if (!load->built_.load() && !load->failed_.load()) return true;
     return false;
+}
+
+bool SceneManager::WaitWhileBuilding(std::chrono::steady_clock::duration timeout) const {
+    std::unique_lock lock(buildSignal_->mutex);
+    return buildSignal_->ended.wait_for(lock, timeout, [this] { return !buildingInBackground(); });
 }
 
 void SceneManager::SetNextScene(std::unique_ptr<Scene> scene) { next_ = std::move(scene); }

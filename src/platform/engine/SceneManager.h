@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,8 @@ public:
 
     /// True while a background load is still building its scene.
     bool buildingInBackground() const;
+    /// Waits up to `timeout` for the background builds to end (built or failed); true when none is left.
+    bool WaitWhileBuilding(std::chrono::steady_clock::duration timeout) const;
     /// Frame step 1: replaces the active scene with a pending one. Returns true when a scene became active.
     bool ActivatePending();
     /// Destroys the active scene (engine shutdown).
@@ -92,6 +96,12 @@ private:
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> next_;
     std::vector<std::shared_ptr<AsyncSceneLoad>> loads_;
+    /// Told by each worker when its build ends, for WaitWhileBuilding; shared with the workers.
+    struct BuildSignal {
+        std::mutex mutex;
+        std::condition_variable ended;
+    };
+    std::shared_ptr<BuildSignal> buildSignal_ = std::make_shared<BuildSignal>();
 };
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/SceneLoader.h"
@@ -28,6 +31,15 @@ public:
 
 class Elsewhere : public Component {};
 
+// Its load waits until the test opens the gate: a scene that is still building in the background.
+class Gated : public Component {
+public:
+    static inline std::shared_future<void> gate;
+    void OnLoad() override {
+        if (gate.valid()) gate.wait();
+    }
+};
+
 const ComponentRegistry& TestRegistry() {
     static const ComponentRegistry registry = [] {
         ComponentRegistry r;
@@ -43,6 +55,7 @@ const ComponentRegistry& TestRegistry() {
             .EnumField("mode", &Configured::mode, {{"Slow", Configured::Slow}, {"Fast", Configured::Fast}})
             .Field("positive", &Configured::positive, FieldLimits::Above(0.0));
         r.Register<Elsewhere>("Elsewhere");
+        r.Register<Gated>("Gated");
         return r;
     }();
     return registry;
@@ -301,6 +314,39 @@ TEST(SceneLoader, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     EXPECT_TRUE(missing->failed());
     EXPECT_TRUE(f.engine->quitRequested());
     EXPECT_EQ(f.engine->exitCode(), 1);
+    std::filesystem::remove_all(dir);
+}
+
+// A frame held back while a scene builds in the background goes as soon as the build ends, not at its frame
+// time (here ten seconds).
+TEST(SceneLoader, AFrameHeldForABackgroundBuildGoesWhenTheBuildEnds) {
+    auto dir = std::filesystem::temp_directory_path() / "velmora-async-gate-test";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "gated.json";
+    std::ofstream(file) << R"({"objects": [{"name": "G", "components": [{"type": "Gated"}]}]})";
+    test::EngineFixture f(DateTime(2024, 1, 1), 0.1f, &TestRegistry());
+    f.EmptyScene("first");
+    f.Frame();
+    std::promise<void> open;
+    Gated::gate = open.get_future().share();
+    auto load = f.engine->scenes().LoadSceneAsync(file.string());
+    load->SetAllowSceneActivation(false);
+    EXPECT_FALSE(f.engine->scenes().WaitWhileBuilding(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(f.engine->scenes().buildingInBackground());
+
+    std::thread opener([&open] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        open.set_value();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    f.Frame();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    opener.join();
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_FALSE(f.engine->scenes().buildingInBackground());
+    EXPECT_TRUE(f.engine->scenes().WaitWhileBuilding(std::chrono::seconds(0)));
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    Gated::gate = {};
     std::filesystem::remove_all(dir);
 }
 
