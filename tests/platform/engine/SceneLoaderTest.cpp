@@ -333,6 +333,7 @@ TEST(SceneLoader, AFrameHeldForABackgroundBuildGoesWhenTheBuildEnds) {
     load->SetAllowSceneActivation(false);
     EXPECT_FALSE(f.engine->scenes().WaitWhileBuilding(std::chrono::milliseconds(20)));
     EXPECT_TRUE(f.engine->scenes().buildingInBackground());
+    f.Frame();  // game time now keeps pace with real time: the next frame is ten seconds ahead
 
     std::thread opener([&open] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
