@@ -17,7 +17,7 @@ void CheckOVRBackButton::Bind(Engine& engine) { ControlsEngine::Bind(engine); }
 void CheckOVRBackButton::CheckBackButton() {
     if (backButtonFlag) return;
     VrRuntime* runtime = ControlsEngine::Runtime();
-    if (!runtime) return;
+    if (!runtime || runtime->AllControlsAtRest()) return;
     // The order of the questions is kept as it is; the first true answer ends them.
     const bool seen = runtime->GetUp(VrButton::Back) || runtime->GetDown(VrButton::Back) ||
                       runtime->Get(VrButton::Back) || runtime->GetUp(VrButton::RawBack) ||

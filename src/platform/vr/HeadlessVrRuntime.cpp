@@ -67,6 +67,11 @@ bool HeadlessVrRuntime::GetUp(VrButton button) const {
     return settings_.headsetPresent && !held_[control] && heldLastFrame_[control];
 }
 
+bool HeadlessVrRuntime::AllControlsAtRest() const {
+    return !settings_.headsetPresent ||
+           (held_ == std::array<bool, ControlCount>{} && heldLastFrame_ == std::array<bool, ControlCount>{});
+}
+
 void HeadlessVrRuntime::Update() {
     ++frameRefreshes_;
     Refresh();

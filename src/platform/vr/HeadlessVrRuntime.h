@@ -44,6 +44,7 @@ public:
     bool Get(VrButton button) const override;
     bool GetDown(VrButton button) const override;
     bool GetUp(VrButton button) const override;
+    bool AllControlsAtRest() const override;
     void Update() override;
     void FixedUpdate() override;
     bool isHeadsetPresent() const override { return settings_.headsetPresent; }

@@ -25,6 +25,10 @@ public:
     /// The button went up this frame.
     virtual bool GetUp(VrButton button) const = 0;
 
+    /// True when every Get, GetDown and GetUp answer is false just now (no control held this frame nor the last),
+    /// so that a caller about to ask after several buttons may stop. A runtime that does not keep track says false.
+    virtual bool AllControlsAtRest() const { return false; }
+
     /// The per-frame input refresh.
     virtual void Update() = 0;
     /// The physics-step input refresh.

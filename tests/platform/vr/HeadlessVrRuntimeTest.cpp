@@ -114,6 +114,47 @@ TEST_F(HeadlessVrRuntimeTest, APressOrReleaseAcrossAPauseIsNoEdgeAfterTheResume)
     EXPECT_EQ(Count(trigger.samples, &ButtonSample::down), 0);
 }
 
+// Every frame: whether the runtime says all controls are at rest, and whether any button answers anything.
+class RestProbe : public Component {
+public:
+    std::vector<std::pair<bool, bool>> frames;  // at rest, any answer
+    void OnUpdate() override {
+        auto* runtime = engine().GetService<VrRuntime>();
+        bool any = false;
+        for (VrButton button :
+             {VrButton::Back, VrButton::RawBack, VrButton::RawRightIndexTrigger, VrButton::GearUp, VrButton::GearDown})
+            any = any || runtime->Get(button) || runtime->GetDown(button) || runtime->GetUp(button);
+        frames.emplace_back(runtime->AllControlsAtRest(), any);
+    }
+};
+
+// "At rest" is exactly the frames in which no button answers anything: overlapping presses, a press of one
+// frame, the frame after a release, and a release and a press across pauses.
+TEST_F(HeadlessVrRuntimeTest, AllControlsAreAtRestExactlyWhenNoButtonAnswers) {
+    if (!scene) scene = &f.EmptyScene();
+    auto& probe = scene->CreateObject("Rest").AddComponent<RestProbe>();
+    vr.SchedulePress(VrButton::Back, 0.2, 0.0);
+    vr.SchedulePress(VrButton::GearUp, 0.5, 0.3);
+    vr.SchedulePress(VrButton::RawRightIndexTrigger, 0.6, 0.5);
+    vr.SchedulePress(VrButton::GearDown, 1.5, 0.2);
+    f.RunFor(1.55);
+    f.engine->SetPaused(true);
+    f.engine->PassTime(1.0);
+    f.engine->SetPaused(false);
+    vr.SchedulePress(VrButton::Back, f.engine->time().timeAsDouble() + 0.01, 0.3);
+    f.engine->SetPaused(true);
+    f.engine->PassTime(0.1);
+    f.engine->SetPaused(false);
+    f.RunFor(1.0);
+    int busy = 0;
+    for (std::size_t k = 0; k < probe.frames.size(); ++k) {
+        EXPECT_EQ(probe.frames[k].first, !probe.frames[k].second) << "frame " << k;
+        busy += probe.frames[k].second ? 1 : 0;
+    }
+    EXPECT_GT(busy, 40);
+    EXPECT_LT(busy, static_cast<int>(probe.frames.size()));
+}
+
 TEST_F(HeadlessVrRuntimeTest, TheBackButtonAnswersBothAsMappedAndRawButNotAsTheTrigger) {
     auto& mapped = AddProbe(VrButton::Back);
     auto& raw = AddProbe(VrButton::RawBack);
@@ -175,6 +216,7 @@ TEST_F(HeadlessVrRuntimeTest, WithoutAHeadsetNoButtonAnswersAndThereAreNoInputSu
     EXPECT_EQ(Count(probe.samples, &ButtonSample::held) + Count(probe.samples, &ButtonSample::down) +
                   Count(probe.samples, &ButtonSample::up),
               0);
+    EXPECT_TRUE(vr.AllControlsAtRest());
     EXPECT_TRUE(vr.inputSubsystems().empty());
 }
 
