@@ -61,7 +61,7 @@ void BetterWaypointFollower::ResetBigWaypointCircuit() {
     progressDistance_ = 0.0f;
     if (distances_.empty()) return;
     transform().SetPosition(circuit->Waypoints()[0]->position());
-    transform().LookAt(circuit->GetRoutePoint(lookAheadDistance + ResetLookAheadExtra).position, Vector3::Up());
+    transform().LookAt(circuit->GetRoutePosition(lookAheadDistance + ResetLookAheadExtra), Vector3::Up());
     currentSpeed_ = varyingSpeed ? initialSpeed : routeSpeed;
 }
 
@@ -109,7 +109,8 @@ void BetterWaypointFollower::OnUpdate() {
         currentSpeed_ = routeSpeed;
     }
 
-    // 4. Carrot: push it along until it lies CarrotLead ahead. Bounded, as a zero step, a tiny step or a
+    // 4. Carrot: push it along until it lies CarrotLead ahead (route points by position only: GetRoutePoint's
+    // position is GetRoutePosition's, and its direction is not used here). Bounded, as a zero step, a tiny step or a
     // route lying wholly within CarrotLead of the object would never get there.
     const Vector3 position = transform().position();
     const float step = (dt * currentSpeed_) * CarrotStepShare;
@@ -119,7 +120,7 @@ void BetterWaypointFollower::OnUpdate() {
     bool clear = false;
     do {
         progressDistance_ = progressDistance_ + step;
-        nextPosition_ = circuit->GetRoutePoint(progressDistance_).position;
+        nextPosition_ = circuit->GetRoutePosition(progressDistance_);
         nextDelta_ = nextPosition_ - position;
         clear = nextDelta_.Magnitude() >= CarrotLead;
         advanced += std::fabs(step);
@@ -135,7 +136,7 @@ void BetterWaypointFollower::OnUpdate() {
     }
 
     // 6. Face a point further along.
-    transform().LookAt(circuit->GetRoutePoint(progressDistance_ + lookAheadDistance).position, Vector3::Up());
+    transform().LookAt(circuit->GetRoutePosition(progressDistance_ + lookAheadDistance), Vector3::Up());
 }
 
 void BetterWaypointFollower::OnDrawGizmos(GizmoSink& gizmos, bool) {

@@ -78,9 +78,9 @@ void BigWaypointProgressTracker::OnUpdate() {
     const float dt = engine().time().deltaTime();
     if (progressStyle == SmoothAlongRoute) {
         if (dt > 0.0f) speed_ = Mathf::Lerp(speed_, (lastPosition_ - transform().position()).Magnitude() / dt, dt);
-        target->SetPosition(
-            circuit->GetRoutePoint((progressDistance_ + lookAheadForTargetOffset) + lookAheadForTargetFactor * speed_)
-                .position);
+        // The point only: GetRoutePoint's position is this query's, without its second one for the direction.
+        target->SetPosition(circuit->GetRoutePosition((progressDistance_ + lookAheadForTargetOffset) +
+                                                      lookAheadForTargetFactor * speed_));
         target->SetRotation(Quaternion::LookRotation(
             circuit->GetRoutePoint((progressDistance_ + lookAheadForSpeedOffset) + lookAheadForSpeedFactor * speed_)
                 .direction,

@@ -68,8 +68,10 @@ bool HeadlessVrRuntime::GetUp(VrButton button) const {
 }
 
 bool HeadlessVrRuntime::AllControlsAtRest() const {
-    return !settings_.headsetPresent ||
-           (held_ == std::array<bool, ControlCount>{} && heldLastFrame_ == std::array<bool, ControlCount>{});
+    if (!settings_.headsetPresent) return true;
+    for (int control = 0; control < ControlCount; ++control)
+        if (held_[control] || heldLastFrame_[control]) return false;
+    return true;
 }
 
 void HeadlessVrRuntime::Update() {
