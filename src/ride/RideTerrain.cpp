@@ -84,6 +84,12 @@ void RideTerrain::OnLoad() {
         throw std::runtime_error(
             "the terrain needs a resolution of at least 2 and a positive size, road width and step");
     Build();
+    // The road's collision tree is built beside the rest of the load (the scenery), not when the scene starts.
+    if (road) {
+        road->SetMesh(roadVertices_, roadTriangles_);
+        road->PrepareShapeInBackground();
+        roadHandedOver_ = true;
+    }
 }
 
 void RideTerrain::Build() {
@@ -261,9 +267,10 @@ void RideTerrain::OnCreate() {
         // in x and z, so the samples are handed over relative to it.
         collider->SetHeights(resolution, resolution, heights_, {cell_, cell_});
     }
-    if (road)
-        road->SetMesh(roadVertices_, roadTriangles_);
-    else
+    if (road) {
+        if (!roadHandedOver_) road->SetMesh(roadVertices_, roadTriangles_);
+        roadHandedOver_ = true;
+    } else
         WarnUnsetReference(*this, "road", "the road is not solid: the bike rides on the land beside it");
 }
 

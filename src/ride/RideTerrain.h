@@ -93,6 +93,8 @@ private:
     std::vector<Vector3> roadVertices_;
     std::vector<int> roadTriangles_;
     bool built_ = false;
+    /// The road collider has this terrain's road mesh (given while loading, with its tree built beside the load).
+    bool roadHandedOver_ = false;
     std::vector<float> surface_;
     int surfaceColumns_ = 0;
     float surfaceCell_ = 0.0f;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <future>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bullet/Collider.h"
@@ -28,6 +31,11 @@ public:
     /// bounding-volume tree over the triangles). Call it from OnLoad/OnCreate of the giving component, or
     /// later to change the mesh; changing the public lists directly takes effect only at creation.
     void SetMesh(std::vector<Vector3> newVertices, std::vector<int> newTriangles);
+    /// Starts building the shape of the lists as they are now on a thread of its own, for a collider not yet in a
+    /// world (a road that a component lays while its scene loads): its entry into the world then takes that
+    /// shape instead of building one, unless the lists have changed meanwhile. Without a thread to be had the
+    /// shape is built at the entry as usual.
+    void PrepareShapeInBackground();
 
     /// The mesh the shape was built from (empty without a shape) and its triangles by column, for rays
     /// straight down.
@@ -39,11 +47,25 @@ protected:
     std::unique_ptr<btCollisionShape> BuildShape(std::string& problem) override;
 
 private:
-    // Bullet reads the triangles from these copies, so the public lists may change freely.
+    /// A shape with everything it reads: Bullet reads the triangles from these copies, so the public lists may
+    /// change freely.
+    struct Built {
+        std::vector<Vector3> vertices;
+        std::vector<int> triangles;
+        std::unique_ptr<btTriangleIndexVertexArray> meshData;
+        TriangleColumns columns;
+        std::unique_ptr<btCollisionShape> shape;
+        std::string problem;
+    };
+    static Built Build(std::vector<Vector3> vertices, std::vector<int> triangles);
+    /// Waits for a shape being prepared and drops it.
+    void DropPrepared();
+
     std::vector<Vector3> builtVertices_;
     std::vector<int> builtTriangles_;
     std::unique_ptr<btTriangleIndexVertexArray> meshData_;
     TriangleColumns columns_;
+    std::future<Built> prepared_;
 };
 
 }  // namespace velmora

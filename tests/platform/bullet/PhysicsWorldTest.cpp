@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/bullet/BoxCollider.h"
@@ -355,6 +356,45 @@ TEST(PhysicsColliders, BoxSizeChangesAndNewMeshesTakeEffect) {
     hit = p.world.Raycast({10, 5, 0}, Vector3::Down());
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(2.0f, hit->point.y, Tolerance);
+}
+
+// A shape prepared in the background before the collider enters its world is the one it gets, unless the
+// lists changed meanwhile; a bad mesh is refused as usual, and a collider dropped while preparing is fine.
+TEST(PhysicsColliders, AShapePreparedAheadIsUsedOnlyForTheListsItWasPreparedFrom) {
+    struct Case {
+        const char* name;
+        float preparedHeight;
+        int change;  // 0 none, 1 the public lists, 2 SetMesh, 3 a bad index
+        std::optional<float> hitAt;
+    };
+    const Case cases[] = {{"as prepared", 1.0f, 0, 1.0f},
+                          {"lists changed", 1.0f, 1, 3.0f},
+                          {"new mesh set", 1.0f, 2, 4.0f},
+                          {"bad mesh", 1.0f, 3, std::nullopt}};
+    for (const Case& c : cases) {
+        PhysicsScene p;
+        GameObject& road = p.scene.CreateObject("Road");
+        auto& mesh = road.AddComponent<MeshCollider>();
+        auto flat = [](float y) { return std::vector<Vector3>{{-5, y, -5}, {5, y, -5}, {0, y, 5}}; };
+        mesh.SetMesh(flat(c.preparedHeight), {0, 1, 2});
+        if (c.change == 3) mesh.triangles = {0, 1, 7};
+        mesh.PrepareShapeInBackground();
+        if (c.change == 1) mesh.vertices = flat(3.0f);
+        if (c.change == 2) mesh.SetMesh(flat(4.0f), {0, 1, 2});
+        // One more collider, dropped while its shape is still being prepared.
+        GameObject& dropped = p.scene.CreateObject("Dropped");
+        auto& other = dropped.AddComponent<MeshCollider>();
+        other.SetMesh(flat(9.0f), {0, 1, 2});
+        other.PrepareShapeInBackground();
+        p.scene.Destroy(dropped);
+        p.f.Frame();
+        const auto hit = p.world.Raycast({0, 20, 0}, Vector3::Down());
+        ASSERT_EQ(hit.has_value(), c.hitAt.has_value()) << c.name;
+        if (hit) {
+            EXPECT_NEAR(*c.hitAt, hit->point.y, Tolerance) << c.name;
+        }
+        EXPECT_EQ(c.change == 3, p.f.LogContains("MeshCollider on \"Road\": triangle index 7")) << c.name;
+    }
 }
 
 TEST(PhysicsColliders, BadMeshOrGridDataLeavesTheColliderEmptyWithAWarning) {
