@@ -76,11 +76,16 @@ void GameManager::ApplyCubeMapsField(GameManager& manager, const nlohmann::json&
     if (names.size() < static_cast<std::size_t>(WaterSlotCount))
         throw FieldError("expected at least 15 cubemap names (one per water slot), got " +
                          std::to_string(names.size()));
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!LoadCubemap(names[i]))
+    std::vector<std::shared_ptr<const Cubemap>> loaded;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        loaded.push_back(LoadCubemap(names[i]));
+        if (!loaded.back())
             throw FieldError("entry " + std::to_string(i) + ": no cubemap named \"" + names[i] +
                              "\" (six square PNG faces under cubemaps/" + names[i] + "/)");
-    manager.cubeMaps = std::move(names);
+    }
+    manager.cubeMaps = names;
+    manager.checkedCubeMapNames_ = std::move(names);
+    manager.checkedCubeMaps_ = std::move(loaded);
 }
 
 std::vector<std::pair<std::string, TimeName>> GameManager::TimeNameFieldValues() {
@@ -139,10 +144,14 @@ void GameManager::OnStart() {
     if (waterMesh01 && !rendComp)
         engine().log().Error("GameManager: the water object \"" + waterMesh01->name() + "\" has no Renderer");
     cubeMapResources_.clear();
-    for (const std::string& name : cubeMaps) {
-        auto cubemap = LoadCubemap(name);
-        if (!cubemap) engine().log().Error("GameManager: no cubemap named \"" + name + "\"");
-        cubeMapResources_.push_back(std::move(cubemap));
+    if (!cubeMaps.empty() && cubeMaps == checkedCubeMapNames_) {
+        cubeMapResources_ = checkedCubeMaps_;
+    } else {
+        for (const std::string& name : cubeMaps) {
+            auto cubemap = LoadCubemap(name);
+            if (!cubemap) engine().log().Error("GameManager: no cubemap named \"" + name + "\"");
+            cubeMapResources_.push_back(std::move(cubemap));
+        }
     }
     if (cubeMapResources_.size() < static_cast<std::size_t>(WaterSlotCount))
         engine().log().Error("GameManager: cubeMaps has " + std::to_string(cubeMapResources_.size()) +

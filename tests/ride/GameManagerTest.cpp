@@ -329,5 +329,32 @@ TEST_F(GameManagerTest, AnIntervalBeyondTheIntRangeAdvancesOnceAMinuteWithoutAWa
     EXPECT_EQ(ride.sky().GetTime(), SkyAt256ths(128 + 10));
 }
 
+// The start takes the cubemaps the scene's value loaded, and loads them anew when the list changed since.
+TEST_F(GameManagerTest, TheStartResolvesTheCubemapsOfTheListAsItIsThen) {
+    RideScene kept = Load();
+    f.Frame();
+    const auto& names = kept.manager().cubeMaps;
+    ASSERT_EQ(kept.manager().cubeMapResources().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_NE(kept.manager().cubeMapResources()[i], nullptr) << i;
+        EXPECT_EQ(kept.manager().cubeMapResources()[i]->name, names[i]) << i;
+    }
+
+    EngineFixture g;
+    RideScene changed{g.LoadJson(RideSceneJson())};
+    std::vector<std::string> other = changed.manager().cubeMaps;
+    std::swap(other[0], other[1]);
+    other[3] = "nonexistent";
+    changed.manager().cubeMaps = other;
+    g.Frame();
+    const auto& resources = changed.manager().cubeMapResources();
+    ASSERT_EQ(resources.size(), other.size());
+    EXPECT_EQ(resources[3], nullptr);
+    EXPECT_TRUE(g.LogContains("no cubemap named \"nonexistent\""));
+    ASSERT_NE(resources[0], nullptr);
+    EXPECT_EQ(resources[0]->name, other[0]);
+    EXPECT_EQ(resources[1]->name, other[1]);
+}
+
 }  // namespace
 }  // namespace velmora
