@@ -15,9 +15,20 @@ namespace velmora {
 namespace {
 
 void GlobalInitOnce() {
-    // curl_global_init is not safe to race with other threads' first use; do it once, on the caller's thread.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A libcurl built thread-safe (7.84 and later, as Debian's) may be set up on any thread, here the probe's:
+// its setup (the TLS library's, about a millisecond) then stays off the frame. Another one is set up on the
+// caller's thread, since its setup must not race with other threads' first use.
+bool SetUpOnProbeThread() {
+#ifdef CURL_VERSION_THREADSAFE
+    static const bool threadSafe = (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE) != 0;
+    return threadSafe;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -98,13 +109,14 @@ void ConnectivityCheck::OnCreate() { CheckNow(); }
 void ConnectivityCheck::CheckNow() {
     if (running_) return;
     JoinProbe();  // a finished probe's thread; returns at once
-    GlobalInitOnce();
+    if (!SetUpOnProbeThread()) GlobalInitOnce();
     auto probe = std::make_shared<Probe>();
     long timeoutMs = static_cast<long>(std::clamp(timeoutSeconds, 0.1f, 600.0f) * 1000.0f);
     std::string url = probeUrl;
     int expected = expectedStatus;
     try {
         thread_ = std::thread([probe, url, timeoutMs, expected] {
+            GlobalInitOnce();
             bool ok = RunProbe(*probe, url, timeoutMs, expected);
             probe->succeeded = ok;
             probe->finished = true;
