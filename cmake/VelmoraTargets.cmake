@@ -1,7 +1,9 @@
 # One static library a source folder: every .cpp directly in the folder or below it.
 # A folder without sources yet gives an interface library, so the build stands while it fills up.
+# FACE: a folder of the window and headset faces, which go into the faces module (velmora_faces) instead of the
+# program; its code is position-independent, and it is listed in VELMORA_FACE_LIBRARIES, not in the platform's.
 function(velmora_folder_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FACE" "" "DEPS" ${ARGN})
   set(target velmora_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(sources)
@@ -17,7 +19,10 @@ function(velmora_folder_library name folder)
     target_compile_definitions(${target} INTERFACE VELMORA_RESOURCE_DIR="${VELMORA_RESOURCE_DIR}"
       VELMORA_INSTALLED_RESOURCES="${VELMORA_INSTALLED_RESOURCES}")
   endif()
-  if(name MATCHES "^platform_")
+  if(ARG_FACE)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set(VELMORA_FACE_LIBRARIES ${VELMORA_FACE_LIBRARIES} ${target} PARENT_SCOPE)
+  elseif(name MATCHES "^platform_")
     set(VELMORA_PLATFORM_LIBRARIES ${VELMORA_PLATFORM_LIBRARIES} ${target} PARENT_SCOPE)
   endif()
 endfunction()
@@ -45,6 +50,10 @@ function(velmora_test_folder dir)
     set(lock RESOURCE_LOCK display)
   endif()
   target_link_libraries(${target} PRIVATE velmora_system velmora_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # The window tests drive the faces' classes directly, linked into the test; the program loads them as a module.
+  if(relative IN_LIST VELMORA_WINDOW_TEST_FOLDERS)
+    target_link_libraries(${target} PRIVATE velmora_face_libraries)
+  endif()
   target_compile_definitions(${target} PRIVATE VELMORA_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELMORA_CMAKE="${CMAKE_COMMAND}" VELMORA_VERSION="${PROJECT_VERSION}"
     VELMORA_PROGRAM="$<TARGET_FILE:velmora>")

@@ -25,7 +25,7 @@
 #include "platform/log/StderrLogSink.h"
 #include "platform/render/OnScreenKeyboardService.h"
 #include "platform/render/Screen.h"
-#include "platform/sdl/DesktopFace.h"
+#include "platform/faces/FacesLibrary.h"
 #include "platform/settings/SettingsService.h"
 #include "platform/text/SafeJson.h"
 #include "platform/time/Culture.h"
@@ -45,6 +45,8 @@ struct CountryOptions {
     bool json = false;
     bool headless = false;
     std::string window = "540x960";
+    /// --window was given: a window that cannot be had is an error.
+    bool windowGiven = false;
     bool fullscreen = false;
     std::vector<std::string> screenshots;
     std::string screenshotDir = ".";
@@ -69,13 +71,28 @@ int RunCountry(const CountryOptions& options) {
         return 2;
     }
     bool windowed = !options.headless;
-    if (windowed && !GlWindow::DisplayAvailable()) {
+    if (windowed && !DisplayAvailable()) {
         std::cerr << "velmora country: no display; running headless\n";
         windowed = false;
     }
     if (!windowed && !window.screenshotTimes.empty()) {
         std::cerr << "velmora country: --screenshot needs a window (a display)\n";
         return 2;
+    }
+    // The window comes from the faces module. When the user asked for the window, a module that cannot be loaded
+    // is an error; otherwise the screen runs headless.
+    Faces* faces = nullptr;
+    if (windowed) {
+        std::string error;
+        faces = FacesLibrary::Get(error);
+        if (!faces) {
+            if (options.windowGiven || options.fullscreen || !window.screenshotTimes.empty()) {
+                std::cerr << "velmora country: " << error << "\n";
+                return 2;
+            }
+            std::cerr << "velmora country: " << error << "; running headless\n";
+            windowed = false;
+        }
     }
     Log log;
     log.AddSink(std::make_shared<StderrLogSink>());
@@ -91,7 +108,7 @@ int RunCountry(const CountryOptions& options) {
     // The phone-sized screen headless; a window sets it to its own size and density.
     engine.AddService(std::make_unique<Screen>(1080, 1920, options.dpi));
     GuiRecorder recorder;
-    std::unique_ptr<DesktopFace> desktop;
+    std::unique_ptr<WindowFace> desktop;
     if (windowed) {
         DesktopFaceOptions face;
         face.window = {"Velmora Ride: country", window.width, window.height, window.fullscreen, true};
@@ -100,7 +117,7 @@ int RunCountry(const CountryOptions& options) {
         face.run.screenshotDir = window.screenshotDir;
         face.vrRuntime = false;
         try {
-            desktop = std::make_unique<DesktopFace>(engine, clock, face);
+            desktop = faces->OpenWindow(engine, clock, face);
             // The window's density unless one was given.
             if (options.dpi > 0.0f) engine.GetService<Screen>()->SetDpi(options.dpi);
         } catch (const std::exception& error) {
@@ -223,6 +240,7 @@ void AddCountryCommand(CLI::App& program, int& exitCode) {
                         "until it is closed)");
     command->callback([options, command, &exitCode] {
         options->durationGiven = command->count("--duration") > 0;
+        options->windowGiven = command->count("--window") > 0;
         exitCode = RunCountry(*options);
     });
 }

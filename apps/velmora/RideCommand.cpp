@@ -265,6 +265,7 @@ void AddRideCommand(CLI::App& program, int& exitCode) {
     AddRideOptions(*ride, *options);
     ride->callback([options, ride, &exitCode] {
         options->durationGiven = ride->count("--duration") > 0;
+        options->windowGiven = ride->count("--window") > 0;
         exitCode = RunRide(*options);
     });
 }

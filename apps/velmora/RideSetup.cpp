@@ -16,13 +16,11 @@
 #include "platform/engine/StopSignals.h"
 #include "platform/log/CallbackLogSink.h"
 #include "platform/mpv/AudioOutput.h"
-#include "platform/osg/OsgSceneView.h"
-#include "platform/sdl/DesktopFace.h"
+#include "platform/faces/FacesLibrary.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/text/SafeJson.h"
 #include "platform/text/ValidUtf8.h"
 #include "platform/vr/HeadlessVrRuntime.h"
-#include "platform/xr/XrFace.h"
 #include "system/AllComponents.h"
 
 namespace velmora::app {
@@ -259,7 +257,7 @@ bool RideSession::Start(const RideOptions& options) {
         return refuse("--duration must be a number of seconds from 0 to " + Number(MaxGameSeconds) + ", got " +
                           Number(options.duration),
                       2);
-    if (!(options.renderScale >= OsgSceneView::MinRenderScale && options.renderScale <= 1.0f))
+    if (!(options.renderScale >= MinRenderScale && options.renderScale <= 1.0f))
         return refuse("--render-scale must be a number from 0.5 to 1, got " + Number(options.renderScale), 2);
     duration_ = options.duration;
     if (!(options.endScreen >= 0.0) || !std::isfinite(options.endScreen) || options.endScreen > 3600.0)
@@ -339,25 +337,46 @@ bool RideSession::Start(const RideOptions& options) {
         if (options.headless) return refuse("--xr and --headless ask for two different faces", 2);
         if (scripted) return refuse("--press, --no-headset, --confirm-quit and --pause script the headless rider", 2);
         if (!window.screenshotTimes.empty()) return refuse("--screenshot is for the window face, not --xr", 2);
-        if (!GlWindow::DisplayAvailable())
+        if (!DisplayAvailable())
             return refuse("--xr: no display, and the headset draws through the window's OpenGL context", 2);
     }
-    std::unique_ptr<XrHeadset> headset;
+    // The window and the headset come from the faces module, loaded only when one of them may ride. When the
+    // rider asked for one, a module that cannot be loaded is an error; otherwise the ride goes on headless.
+    const bool faceAsked = options.xr || options.windowGiven || options.fullscreen || !window.screenshotTimes.empty();
+    Faces* faces = nullptr;
+    std::string facesError;
+    bool facesTried = false;
+    auto loadFaces = [&]() {
+        if (!facesTried) {
+            facesTried = true;
+            faces = FacesLibrary::Get(facesError);
+            if (!faces && !faceAsked) std::cerr << "velmora: " << facesError << "; riding headless\n";
+        }
+        return faces != nullptr;
+    };
+    std::unique_ptr<Headset> headset;
     std::string noHeadset;
-    if (!options.headless && !scripted && window.screenshotTimes.empty() && GlWindow::DisplayAvailable()) {
+    if (!options.headless && !scripted && window.screenshotTimes.empty() && DisplayAvailable()) {
+        if (!loadFaces() && faceAsked) return refuse(facesError, 2);
         try {
-            headset = std::make_unique<XrHeadset>();
-        } catch (const XrError& error) {
+            if (faces) headset = faces->FindHeadset();
+        } catch (const HeadsetError& error) {
             if (options.xr) return refuse(std::string("--xr: ") + error.what(), 2);
             noHeadset = error.what();
         }
     }
     bool windowed = !options.headless && !headset;
-    if (windowed && !GlWindow::DisplayAvailable()) {
+    if (windowed && !DisplayAvailable()) {
         std::cerr << "velmora: no display; riding headless\n";
         windowed = false;
     }
     if (!windowed && !window.screenshotTimes.empty()) return refuse("--screenshot needs a window (a display)", 2);
+    if (windowed && (!vr.presses.empty() || options.noHeadset || options.confirmQuit))
+        return refuse("--press, --no-headset and --confirm-quit script the headless rider; use --headless", 2);
+    if (windowed && !loadFaces()) {
+        if (faceAsked) return refuse(facesError, 2);
+        windowed = false;
+    }
     AudioOutput::SetHeadless((!windowed && !headset) || options.noAudio);
     // A headless ride runs far faster than real time: its players keep their state without libmpv, unless
     // VELMORA_AUDIO asks for an output (then libmpv plays, through that output).
@@ -388,14 +407,14 @@ bool RideSession::Start(const RideOptions& options) {
     if (headset) {
         const XrHeadsetInfo info = headset->info();
         try {
-            xr_ = std::make_unique<XrFace>(
+            xr_ = faces->OpenHeadset(
                 *engine_, *clock_, std::move(headset),
                 GlWindowOptions{"Velmora Ride", window.width, window.height, window.fullscreen, false});
             loop_ = &xr_->runner();
             if (!options.durationGiven) duration_ = std::numeric_limits<double>::infinity();
             std::cerr << "velmora: riding in the headset (" << info.systemName << " on " << info.runtimeName << " "
                       << info.runtimeVersion << ")\n";
-        } catch (const XrError& error) {
+        } catch (const HeadsetError& error) {
             if (options.xr) return refuse(std::string("--xr: ") + error.what(), 2);
             noHeadset = error.what();
             windowed = true;
@@ -409,8 +428,6 @@ bool RideSession::Start(const RideOptions& options) {
         std::cerr << "velmora: " << (noHeadset.empty() ? std::string() : "no headset (" + noHeadset + "); ")
                   << "riding in the window\n";
     if (windowed) {
-        if (!vr.presses.empty() || options.noHeadset || options.confirmQuit)
-            return refuse("--press, --no-headset and --confirm-quit script the headless rider; use --headless", 2);
         DesktopFaceOptions face;
         face.window = {"Velmora Ride", window.width, window.height, window.fullscreen, true};
         face.run.maxFramesPerSecond = options.fps;
@@ -419,7 +436,7 @@ bool RideSession::Start(const RideOptions& options) {
         face.run.pauses = run.pauses;
         face.renderScale = options.renderScale;
         try {
-            desktop_ = std::make_unique<DesktopFace>(*engine_, *clock_, face);
+            desktop_ = faces->OpenWindow(*engine_, *clock_, face);
             loop_ = &desktop_->runner();
             // A window rides until it is closed, unless a length was asked for.
             if (!options.durationGiven) duration_ = std::numeric_limits<double>::infinity();
@@ -453,11 +470,11 @@ bool RideSession::Start(const RideOptions& options) {
 }
 
 void RideSession::ShowEndScreen(const EndScreen& screen) {
-    if (!desktop_ || endScreen_ <= 0.0 || desktop_->window().lost() || StopSignals::Received() != 0) return;
+    if (!desktop_ || endScreen_ <= 0.0 || desktop_->lost() || StopSignals::Received() != 0) return;
     // A window closed by the rider, or a failure, ends at once; the duration or the rider's yes gets the summary.
     if (engine_->quitRequested() && engine_->quitReason() != "quit confirmed") return;
     StopSignals stopSignals;
-    desktop_->runner().ShowEndScreen(screen, endScreen_);
+    desktop_->ShowEndScreen(screen, endScreen_);
 }
 
 void RideSession::Run() {
@@ -466,7 +483,7 @@ void RideSession::Run() {
     loop_->RunFor(duration_);
     if (StopSignals::Received() != 0) std::cerr << "velmora: " << engine_->quitReason() << "\n";
     // The headset's session ends properly however the ride ended (a duration, the rider's yes, the runtime).
-    if (xr_) xr_->runner().EndSession();
+    if (xr_) xr_->EndSession();
     if (engine_->quitRequested() && engine_->exitCode() != 0 && !engine_->quitReason().empty())
         std::cerr << "velmora: " << engine_->quitReason() << "\n";
 }

@@ -9,14 +9,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/HeadlessRunner.h"
+#include "platform/faces/Faces.h"
 #include "platform/log/Log.h"
-#include "platform/sdl/DesktopRunner.h"
 #include "platform/time/WallClock.h"
-
-namespace velmora {
-class DesktopFace;
-class XrFace;
-}  // namespace velmora
 
 namespace velmora::app {
 
@@ -41,6 +36,8 @@ struct RideOptions {
     std::vector<std::string> pauses;
     // The window (when there is a display and --headless is not given).
     std::string window = "1280x720";
+    /// --window was given: the rider asked for a window, so a window that cannot be had is an error.
+    bool windowGiven = false;
     bool fullscreen = false;
     std::vector<std::string> screenshots;
     std::string screenshotDir = ".";
@@ -117,8 +114,8 @@ private:
     std::unique_ptr<SimulatedWallClock> clock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HeadlessRunner> runner_;
-    std::unique_ptr<DesktopFace> desktop_;
-    std::unique_ptr<XrFace> xr_;
+    std::unique_ptr<WindowFace> desktop_;
+    std::unique_ptr<HeadsetFace> xr_;
     FrameLoop* loop_ = nullptr;
 };
 

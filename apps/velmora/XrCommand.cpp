@@ -4,8 +4,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/sdl/GlWindow.h"
-#include "platform/xr/XrHeadset.h"
+#include "platform/faces/FacesLibrary.h"
 
 namespace velmora::app {
 
@@ -13,34 +12,23 @@ namespace {
 
 // The runtime, its headset and, with a display for the session's OpenGL context, the inputs bound to each action.
 int RunXrInfo(bool json) {
-    std::unique_ptr<XrHeadset> headset;
+    std::string problem;
+    Faces* faces = FacesLibrary::Get(problem);
+    if (!faces) {
+        std::cerr << "velmora: " << problem << "\n";
+        return 2;
+    }
+    XrHeadsetReport report;
     try {
-        headset = std::make_unique<XrHeadset>();
-    } catch (const XrError& error) {
+        report = faces->DescribeHeadset();
+    } catch (const HeadsetError& error) {
         std::cerr << "velmora: " << error.what() << "\n";
         return 2;
     }
-    const XrHeadsetInfo info = headset->info();
-    // The session (and with it what the runtime bound) needs the window's OpenGL context.
-    std::unique_ptr<GlWindow> window;
-    std::string noSession;
-    std::vector<XrBoundAction> actions;
-    std::string profile;
-    if (!GlWindow::DisplayAvailable()) {
-        noSession = "no display for the session's OpenGL context";
-    } else {
-        try {
-            window = std::make_unique<GlWindow>(GlWindowOptions{"Velmora Ride: headset", 320, 200, false, false});
-            headset->StartSession();
-            headset->PollEvents();
-            actions = headset->BoundActions();
-            profile = headset->CurrentProfile();
-        } catch (const std::exception& error) {
-            noSession = error.what();
-        }
-    }
-    headset.reset();
-    window.reset();
+    const XrHeadsetInfo& info = report.info;
+    const std::vector<XrBoundAction>& actions = report.actions;
+    const std::string& profile = report.profile;
+    const std::string& noSession = report.noSession;
 
     if (json) {
         nlohmann::json out = {

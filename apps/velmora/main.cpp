@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "platform/faces/FacesLibrary.h"
 #include "platform/engine/Resources.h"
 
 int main(int argc, char** argv) {
@@ -12,8 +13,10 @@ int main(int argc, char** argv) {
         "Velmora Ride: a seated VR exercise ride in its own engine, in an OpenXR headset, a window or headless."};
     program.name("velmora");
     program.require_subcommand(1);
-    program.set_version_flag(
-        "--version", std::string("velmora ") + VELMORA_VERSION + "\nresources: " + velmora::ResourceRoot().string());
+    program.set_version_flag("--version", [] {
+        return std::string("velmora ") + VELMORA_VERSION + "\nresources: " + velmora::ResourceRoot().string() +
+               "\nwindow and headset module: " + velmora::FacesLibrary::Path().string();
+    });
     int exitCode = 0;
     velmora::app::AddRideCommand(program, exitCode);
     velmora::app::AddRouteCommands(program, exitCode);

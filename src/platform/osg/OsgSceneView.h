@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/faces/FaceOptions.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
 
@@ -33,7 +34,7 @@ struct EyeView {
 class OsgSceneView {
 public:
     /// The smallest render scale (SetRenderScale).
-    static constexpr float MinRenderScale = 0.5f;
+    static constexpr float MinRenderScale = velmora::MinRenderScale;
 
     /// A view of `width` x `height` pixels.
     OsgSceneView(int width, int height);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/faces/FaceOptions.h"
 #include "platform/sdl/DesktopRunner.h"
 #include "platform/sdl/GlWindow.h"
 
@@ -10,15 +11,6 @@ namespace velmora {
 class OsgSceneView;
 class ImGuiLayer;
 class DesktopVrRuntime;
-
-struct DesktopFaceOptions {
-    GlWindowOptions window;
-    DesktopRunOptions run;
-    /// Give the engine the VR runtime's desktop face (keyboard, mouse and gamepad as the headset's controls).
-    bool vrRuntime = true;
-    /// Size the scene is drawn at, as a share of the window's (OsgSceneView::SetRenderScale).
-    float renderScale = 1.0f;
-};
 
 /// The engine's desktop face in one piece: the window, the scene drawn with OpenSceneGraph, the 2D GUI on Dear
 /// ImGui, the VR runtime's desktop face (an engine service) and the frame loop. Make it after the engine and

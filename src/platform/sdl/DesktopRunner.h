@@ -9,6 +9,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameLoop.h"
+#include "platform/faces/FaceOptions.h"
 #include "platform/time/WallClock.h"
 
 union SDL_Event;
@@ -21,17 +22,6 @@ class ImGuiLayer;
 class DesktopVrRuntime;
 class Screen;
 
-struct DesktopRunOptions {
-    /// Most frames a second (0: as many as the machine draws, or the display's rate with vsync).
-    float maxFramesPerSecond = 0.0f;
-    /// Game times (seconds) at which to save a picture of the window, in any order.
-    std::vector<double> screenshotTimes;
-    /// Folder of the pictures ("screenshot-<seconds>s.png"); made when missing.
-    std::filesystem::path screenshotDir = ".";
-    /// Pauses of the application at game times, as on the headless runner.
-    std::vector<ScheduledPause> pauses;
-};
-
 /// Where a frame's time went, seconds, summed since the runner started (for the frame-rate benchmark).
 struct DesktopFrameTimes {
     std::uint64_t frames = 0;
@@ -39,14 +29,6 @@ struct DesktopFrameTimes {
     double sync = 0.0;        // mirroring the object model into the scene graph
     double draw = 0.0;        // drawing the scene graph, the 2D GUI and the overlay
     double present = 0.0;     // swapping (and waiting for the display)
-};
-
-/// What a window shows when a ride is over: a title, rows of a label and a value, and a line saying how to
-/// close it.
-struct EndScreen {
-    std::string title;
-    std::vector<std::pair<std::string, std::string>> rows;
-    std::string hint;
 };
 
 /// The desktop frame loop: a real clock, a window that draws the active scene after every frame, and the

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/faces/Faces.h"
+
 namespace velmora {
 
 namespace {
@@ -126,11 +128,7 @@ void InitVideo() {
 
 }  // namespace
 
-bool GlWindow::DisplayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
+bool GlWindow::DisplayAvailable() { return velmora::DisplayAvailable(); }
 
 GlWindow::GlWindow(const GlWindowOptions& options) {
     InitVideo();

@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/faces/FaceOptions.h"
+
 struct SDL_Window;
 union SDL_Event;
 
 namespace velmora {
-
-/// How a window opens.
-struct GlWindowOptions {
-    std::string title = "Velmora Ride";
-    int width = 1280;
-    int height = 720;
-    bool fullscreen = false;
-    /// Wait for the display's vertical blank when swapping (off for tests and benchmarks).
-    bool vsync = true;
-};
 
 /// An RGBA picture read back from a window, rows from the top, 4 bytes a pixel.
 struct WindowPixels {

@@ -7,31 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/faces/FaceOptions.h"
 #include "platform/xr/XrBindings.h"
 #include "platform/xr/XrResultName.h"
 
 namespace velmora {
-
-/// What the runtime says about itself and its headset (for `velmora xr info` and the log).
-struct XrHeadsetInfo {
-    std::string runtimeName;
-    /// "major.minor.patch".
-    std::string runtimeVersion;
-    std::string systemName;
-    std::string viewConfiguration;
-    std::uint32_t viewCount = 0;
-    /// The runtime's recommended size of one eye's image, pixels.
-    std::uint32_t recommendedWidth = 0;
-    std::uint32_t recommendedHeight = 0;
-    /// The runtime takes depth images beside the colour ones (XR_KHR_composition_layer_depth).
-    bool depthOffered = false;
-};
-
-/// One action and the controller inputs the runtime bound it to ("/user/hand/left/input/menu/click").
-struct XrBoundAction {
-    std::string action;
-    std::vector<std::string> sources;
-};
 
 /// The timing of one headset frame, from xrWaitFrame.
 struct XrFrameTiming {
