@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "Commands.h"
-#include "platform/faces/FacesLibrary.h"
 #include "platform/engine/Resources.h"
+#include "platform/faces/FacesLibrary.h"
 
 int main(int argc, char** argv) {
     // The OpenXR loader writes its own errors to standard error, several lines for a machine without a headset

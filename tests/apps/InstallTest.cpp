@@ -31,6 +31,19 @@ TEST(Install, TheInstalledProgramRidesFromAnyFolderWithItsOwnResources) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_NE(version.out.find(std::string("velmora ") + VELMORA_VERSION), std::string::npos) << version.out;
     EXPECT_NE(version.out.find("resources: " + (prefix / "share/velmora").string()), std::string::npos) << version.out;
+    // The window and headset module is the installed one, not the build's, and it loads into the installed
+    // program: `velmora xr info` reaches the OpenXR loader, which finds no runtime here.
+    const fs::path module = prefix / "lib/velmora/velmora_faces.so";
+    EXPECT_TRUE(fs::is_regular_file(module));
+    EXPECT_NE(version.out.find("window and headset module: " + module.string()), std::string::npos) << version.out;
+    test::ProgramRun headset = test::RunProgram(
+        "cd / && env -u VELMORA_RESOURCES -u DISPLAY XR_RUNTIME_JSON=/nonexistent/runtime.json LD_DEBUG=files " +
+            (prefix / "bin/velmora").string(),
+        "xr info");
+    EXPECT_EQ(headset.exitCode, 2) << headset.out;
+    EXPECT_NE(headset.out.find("file=" + module.string() + " [0];  dynamically loaded by"), std::string::npos)
+        << headset.out;
+    EXPECT_NE(headset.out.find("velmora: no OpenXR runtime is active"), std::string::npos) << headset.out;
     test::ProgramRun ride = test::RunProgram(installed, "ride --headless --duration 3");
     EXPECT_EQ(ride.exitCode, 0) << ride.out;
     EXPECT_NE(ride.out.find("panels: Timer=[Timer 00:00:01]"), std::string::npos) << ride.out;

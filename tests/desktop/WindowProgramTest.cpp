@@ -71,6 +71,20 @@ TEST(WindowProgram, InterruptOrTerminateEndsTheWindowedRideWithItsSummary) {
     }
 }
 
+// The window is the faces module's: the program loads it from beside itself, and OpenSceneGraph and SDL2 with it.
+TEST(WindowProgram, TheWindowComesFromTheModuleBesideTheProgram) {
+    VELMORA_REQUIRE_DISPLAY_OR_SKIP();
+    test::ProgramRun run = test::RunProgram("LD_DEBUG=files " + WindowedProgram,
+                                            "ride --window 320x180 --no-audio --end-screen 0 --duration 1");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("riding in the window"), std::string::npos);
+    const std::string module = fs::path(VELMORA_PROGRAM).parent_path() / "velmora_faces.so";
+    EXPECT_NE(run.out.find("file=" + module + " [0];  dynamically loaded by"), std::string::npos) << module;
+    EXPECT_NE(run.out.find("libosgViewer.so"), std::string::npos);
+    EXPECT_NE(run.out.find("libSDL2"), std::string::npos);
+    EXPECT_NE(run.out.find("summary:"), std::string::npos);
+}
+
 TEST(WindowProgram, RideSavesPicturesAtTheAskedTimesAndEndsWithItsSummary) {
     VELMORA_REQUIRE_DISPLAY_OR_SKIP();
     const fs::path dir = FreshDir("ride");

@@ -61,8 +61,8 @@ Loaded Load() {
     using EntryFunction = const VelmoraFacesEntry* (*)();
     auto entry = reinterpret_cast<EntryFunction>(dlsym(library, FacesEntryName));
     if (!entry) {
-        loaded.error = file.string() + " is not a window and headset module of velmora (it has no " +
-                       FacesEntryName + ")";
+        loaded.error =
+            file.string() + " is not a window and headset module of velmora (it has no " + FacesEntryName + ")";
         return loaded;
     }
     // A refused module stays loaded, unused: unloading runs code of a build this program does not know.

@@ -63,8 +63,7 @@ std::unique_ptr<WindowFace> ModuleFaces::OpenWindow(Engine& engine, SimulatedWal
 std::unique_ptr<Headset> ModuleFaces::FindHeadset() { return std::make_unique<OpenXrHeadset>(); }
 
 std::unique_ptr<HeadsetFace> ModuleFaces::OpenHeadset(Engine& engine, SimulatedWallClock& clock,
-                                                      std::unique_ptr<Headset> headset,
-                                                      const GlWindowOptions& window) {
+                                                      std::unique_ptr<Headset> headset, const GlWindowOptions& window) {
     // Only this module makes headsets.
     std::unique_ptr<XrHeadset> openXr = static_cast<OpenXrHeadset&>(*headset).Take();
     headset.reset();
