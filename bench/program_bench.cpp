@@ -1,6 +1,9 @@
 // The program as a user runs it: the built velmora started as a process, its wall time from start to exit
 // and its peak resident memory (the child's maximum resident set, from wait4). Each figure is reported with
 // its ratio to the target (at least 1 when met):
+// - start-up alone (`velmora --version`, under the 30 ms of `--help`), with the number of shared libraries the program
+// loads at start and how
+//   many of them are the window and headset faces' (none: those come with the faces module, loaded for a window);
 // - `velmora --help` under 30 ms; `velmora ride --headless --duration 1` under 100 ms;
 // - a one-hour headless ride (the built-in scene with music, boat and radio check) under 0.36 s and under
 //   64 MB at its peak, and a ten-hour ride whose peak is no more than 1 MB above the one-hour ride's.
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -77,6 +81,39 @@ void Report(benchmark::State& state, const ProcessRun& run, double targetSeconds
     state.counters["peak_MB"] = run.peakMegabytes;
     state.counters["time_ratio_to_target"] = targetSeconds / run.seconds;
 }
+
+// The shared libraries the program loads at start, as the dynamic loader lists them (LD_TRACE_LOADED_OBJECTS, what
+// ldd reads), and how many of them belong to the window and headset faces (the program should load none).
+struct StartLibraries {
+    int all = 0;
+    int faces = 0;
+};
+StartLibraries CountStartLibraries() {
+    StartLibraries count;
+    FILE* listing = popen("LD_TRACE_LOADED_OBJECTS=1 " VELMORA_PROGRAM, "r");
+    if (!listing) return count;
+    char line[1024];
+    while (std::fgets(line, sizeof line, listing)) {
+        const std::string_view text(line);
+        ++count.all;
+        for (const char* face : {"libosg", "libOpenThreads", "libSDL2", "libX11", "libGL", "libOpenGL", "libopenxr"})
+            if (text.find(face) != std::string_view::npos) {
+                ++count.faces;
+                break;
+            }
+    }
+    pclose(listing);
+    return count;
+}
+
+// Start-up alone: `velmora --version` does nothing but start, print two lines and exit.
+void BM_ProgramStartUp(benchmark::State& state) {
+    for (auto _ : state) Report(state, Run({"--version"}), 0.030);
+    const StartLibraries libraries = CountStartLibraries();
+    state.counters["libraries"] = libraries.all;
+    state.counters["face_libraries"] = libraries.faces;
+}
+BENCHMARK(BM_ProgramStartUp)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ProgramHelp(benchmark::State& state) {
     for (auto _ : state) Report(state, Run({"--help"}), 0.030);
