@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,105 +82,207 @@ void BigWaypointCircuit::CachePositionsAndDistances() {
         distances_[static_cast<std::size_t>(e)] = running;
         running = running + (positionA - b->position()).Magnitude();
     }
-    distancesSorted_ = std::is_sorted(distances_.begin(), distances_.end());
-    entries_.resize(distances_.size());
-    for (std::size_t k = 0; k < entries_.size(); ++k) entries_[k] = {distances_[k], points_[k]};
-    BuildBuckets();
+    BuildSearchTable();
 }
 
-void BigWaypointCircuit::BuildBuckets() {
+void BigWaypointCircuit::BuildSearchTable() {
+    const int last = static_cast<int>(distances_.size()) - 1;
+    lastEntry_ = last;
+    distancesSorted_ = std::is_sorted(distances_.begin(), distances_.end());
+    entries_.assign(static_cast<std::size_t>(Before + last + 1 + Window),
+                    {std::numeric_limits<float>::infinity(), Vector3::Zero()});
+    Entry* table = entries_.data() + Before;
+    for (int k = 0; k <= last; ++k)
+        table[k] = {distances_[static_cast<std::size_t>(k)], points_[static_cast<std::size_t>(k)]};
+    // The neighbours across the ring's end (n >= 2): before entry 0 the segment from waypoint n - 1, after
+    // entry n (waypoint 0 again) the place of waypoint 1.
+    table[-1] = table[last - 1];
+    table[-2] = table[last - 2];
+    table[last + 1].point = table[1].point;
+
     bucketStart_.clear();
     bucketScale_ = 0.0f;
     lastPoint_ = 0;
-    const float length = distances_.empty() ? 0.0f : distances_.back();
+    const float length = distances_.back();
     if (!distancesSorted_ || !(length > 0.0f) || !std::isfinite(length)) return;
-    // About one bucket per segment: on an even ring a bucket holds one entry, on an uneven one a few.
-    const int buckets = std::max(1, static_cast<int>(distances_.size()) - 1);
+    // A bucket about four segments wide: on an even ring it holds about that many entries, well inside the
+    // window counted from its start, and the index is a sixteenth of the entries' size.
+    constexpr int segmentsPerBucket = 2;
+    const int buckets = std::max(1, last / segmentsPerBucket);
     bucketScale_ = static_cast<float>(buckets) / length;
-    bucketStart_.resize(static_cast<std::size_t>(buckets));
-    std::size_t entry = 0;
-    for (int b = 0; b < buckets; ++b) {
-        const float start = static_cast<float>(b) / bucketScale_;
-        while (entry < distances_.size() && distances_[entry] < start) ++entry;
-        bucketStart_[static_cast<std::size_t>(b)] = static_cast<int>(entry);
-    }
+    bucketStart_.assign(static_cast<std::size_t>(buckets) + 1, last);
+    int bucket = 0;
+    for (int k = 0; k <= last; ++k)
+        for (const int reached = BucketOf(table[k].distance); bucket <= reached; ++bucket)
+            bucketStart_[static_cast<std::size_t>(bucket)] = k;
+}
+
+inline float BigWaypointCircuit::WrapDistance(float dist) const {
+    float d = 0.0f;
+    // A ring of length 0 and a non-finite distance both take distance 0 instead of NaN.
+    if (length_ != 0.0f && std::isfinite(dist) && std::isfinite(length_)) d = Mathf::Repeat(dist, length_);
+    if (std::isnan(d)) d = 0.0f;
+    return d;
+}
+
+inline int BigWaypointCircuit::BucketOf(float d) const {
+    const int buckets = static_cast<int>(bucketStart_.size()) - 1;
+    const float scaled = d * bucketScale_;
+    return scaled >= static_cast<float>(buckets) ? buckets - 1 : static_cast<int>(std::max(scaled, 0.0f));
+}
+
+inline bool BigWaypointCircuit::Answers(int point, float d) const {
+    // The scan's answer is the one entry with distance >= d whose predecessor is below d (or entry 0, or the
+    // last entry when d lies beyond the table).
+    const Entry* table = entries_.data() + Before;
+    return point >= 0 && point <= lastEntry_ && (point == lastEntry_ || table[point].distance >= d) &&
+           (point == 0 || table[point - 1].distance < d);
 }
 
 int BigWaypointCircuit::FindSegment(float d) const {
-    const int last = static_cast<int>(entries_.size()) - 1;
-    const auto at = [this](int k) { return entries_[static_cast<std::size_t>(k)].distance; };
+    const Entry* table = entries_.data() + Before;
+    const int last = lastEntry_;
     if (!distancesSorted_ || bucketStart_.empty()) {
         int point = 0;
-        while (point < last && at(point) < d) ++point;
+        while (point < last && table[point].distance < d) ++point;
         return point;
     }
-    // The scan's answer is the one entry with at(point) >= d and at(point - 1) < d (or point 0, or the
-    // last entry when d lies beyond the table). The last answer and its successor are tried first.
-    const auto answers = [&](int point) {
-        return point >= 0 && point <= last && (point == last || at(point) >= d) && (point == 0 || at(point - 1) < d);
-    };
-    if (answers(lastPoint_)) return lastPoint_;
-    if (answers(lastPoint_ + 1)) return ++lastPoint_;
-    // A start from the bucket, corrected both ways, so that rounding in the bucket arithmetic can never
-    // change the answer.
-    const int buckets = static_cast<int>(bucketStart_.size());
-    const float scaled = d * bucketScale_;
-    int bucket = scaled >= static_cast<float>(buckets) ? buckets - 1 : static_cast<int>(std::max(scaled, 0.0f));
-    // Within the bucket a bisection, so that crowded buckets (many short segments) stay cheap too.
-    const int high = std::min(bucket + 1 < buckets ? bucketStart_[static_cast<std::size_t>(bucket) + 1] : last, last);
-    const int low = std::min(bucketStart_[static_cast<std::size_t>(bucket)], high);
-    int point =
-        static_cast<int>(std::lower_bound(entries_.begin() + low, entries_.begin() + high, d,
-                                          [](const Entry& entry, float value) { return entry.distance < value; }) -
-                         entries_.begin());
-    while (point > 0 && at(point - 1) >= d) --point;
-    while (point < last && at(point) < d) ++point;
+    if (Answers(lastPoint_, d)) return lastPoint_;
+    // Every entry before the bucket's first lies in an earlier bucket, so below d; the next bucket's first
+    // entry lies in a later one, so above d (or it is the last entry): the answer lies between the two.
+    const int bucket = BucketOf(d);
+    const int low = bucketStart_[static_cast<std::size_t>(bucket)];
+    const int high = bucketStart_[static_cast<std::size_t>(bucket) + 1];
+    int point;
+    if (high - low < Window) {
+        // The entries below d are the window's first ones (the table does not decrease, and the padding after
+        // the last entry is infinite): their count is the answer's offset. The loads are independent, so a
+        // long route's cache misses overlap, and no branch depends on the distance.
+        int below = 0;
+        for (int k = 0; k < Window; ++k) below += table[low + k].distance < d ? 1 : 0;
+        point = std::min(low + below, last);
+    } else {
+        point =
+            static_cast<int>(std::lower_bound(table + low, table + high, d,
+                                              [](const Entry& entry, float value) { return entry.distance < value; }) -
+                             table);
+    }
     lastPoint_ = point;
     return point;
 }
 
-inline Vector3 BigWaypointCircuit::CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i) {
-    Vector3 a = 2.0f * p1;
-    Vector3 b = ((-p0) + p2) * i;
-    Vector3 c = a + b;
-    Vector3 e = ((((2.0f * p0) - (5.0f * p1)) + (4.0f * p2)) - p3) * i * i;
-    Vector3 f = c + e;
-    Vector3 g = ((((-p0) + (3.0f * p1)) - (3.0f * p2)) + p3) * i * i * i;
-    return 0.5f * (f + g);
+inline int BigWaypointCircuit::FindSegmentAhead(int point, float d, float dAhead) const {
+    // With dAhead >= d every entry before `point` is below dAhead too; the answer is `point` or, where dAhead
+    // passed its end, the next entry if that one is not below dAhead.
+    if (!distancesSorted_ || !(dAhead >= d)) return FindSegment(dAhead);
+    const Entry* table = entries_.data() + Before;
+    if (point == lastEntry_ || table[point].distance >= dAhead) return point;
+    const int next = point + 1;
+    if (next != lastEntry_ && !(table[next].distance >= dAhead)) return FindSegment(dAhead);
+    return next;
+}
+
+namespace {
+
+// Four floats handled as one: a table entry (distance, x, y, z) as it lies in memory, and the vectors computed
+// from it. Each operation is the same IEEE single-precision operation on every lane, so a lane holds exactly
+// what the component-wise formula gives; lane 0 (the distance's place) is carried along and never read.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const void* entry) {
+    Lanes lanes;
+    std::memcpy(&lanes, entry, sizeof lanes);
+    return lanes;
+}
+
+Vector3 ToVector(Lanes lanes) { return {lanes[1], lanes[2], lanes[3]}; }
+
+// The uniform Catmull-Rom curve between p1 (i = 0) and p2 (i = 1):
+// 0.5 (2 p1 + (p2 - p0) i + (2 p0 - 5 p1 + 4 p2 - p3) i i + (-p0 + 3 p1 - 3 p2 + p3) i i i), component-wise
+// in exactly this order: a = 2 p1; b = ((-p0) + p2) i; c = a + b; e = ((((2 p0) - (5 p1)) + (4 p2)) - p3) i i;
+// f = c + e; g = ((((-p0) + (3 p1)) - (3 p2)) + p3) i i i; the point is 0.5 (f + g). The coefficient vectors
+// do not depend on i, so one segment's are computed once for both places a route point needs.
+struct CatmullRom {
+    Lanes constant, linear, quadratic, cubic;
+
+    // The four entries from p0 on, adjacent in the table.
+    explicit CatmullRom(const void* p0) {
+        const auto* entry = static_cast<const unsigned char*>(p0);
+        const Lanes a = LoadLanes(entry), b = LoadLanes(entry + 16), c = LoadLanes(entry + 32),
+                    e = LoadLanes(entry + 48);
+        constant = 2.0f * b;
+        linear = (-a) + c;
+        quadratic = (((2.0f * a) - (5.0f * b)) + (4.0f * c)) - e;
+        cubic = (((-a) + (3.0f * b)) - (3.0f * c)) + e;
+    }
+
+    Lanes At(float i) const {
+        const Lanes c = constant + linear * i;
+        const Lanes f = c + quadratic * i * i;
+        const Lanes g = cubic * i * i * i;
+        return 0.5f * (f + g);
+    }
+};
+
+}  // namespace
+
+static_assert(sizeof(Lanes) == 4 * sizeof(float) && sizeof(Vector3) == 3 * sizeof(float),
+              "a table entry is one distance and one point, 16 bytes");
+
+inline void BigWaypointCircuit::Remember(int point, float i) {
+    // The indices into `points` as the plain query computes them (0 <= point <= n).
+    const int n = numPoints_;
+    p1n_ = point == 0 ? n - 1 : point - 1;
+    i_ = i;
+    if (!smoothRoute) {
+        p2n_ = point;
+        return;
+    }
+    p3n_ = point + 1 >= n ? point + 1 - n : point + 1;
+    p0n_ = point >= 2 ? point - 2 : point - 2 + n;
+    p2n_ = point == n ? 0 : point;
+    const Entry* table = entries_.data() + Before;
+    P0_ = table[point - 2].point;
+    P1_ = table[point - 1].point;
+    P2_ = table[point].point;
+    P3_ = table[point + 1].point;
 }
 
 Vector3 BigWaypointCircuit::GetRoutePosition(float dist) {
     if (numPoints_ < 2 || entries_.empty()) return Vector3::Zero();
     if (length_ == 0.0f) length_ = distances_.back();
-    float d = 0.0f;
-    // A ring of length 0 and a non-finite distance both take distance 0 instead of NaN.
-    if (length_ != 0.0f && std::isfinite(dist) && std::isfinite(length_)) d = Mathf::Repeat(dist, length_);
-    if (std::isnan(d)) d = 0.0f;
-
+    const float d = WrapDistance(dist);
     const int point = FindSegment(d);
-    // 0 <= point <= n, so each wrap below is a single step (the same numbers as the remainders, without a
-    // division each).
-    const int n = numPoints_;
-    p2n_ = point;
-    p1n_ = point == 0 ? n - 1 : point - 1;
-    const auto entry = [this](int k) -> const Entry& { return entries_[static_cast<std::size_t>(k)]; };
-    i_ = Mathf::InverseLerp(entry(p1n_).distance, entry(p2n_).distance, d);
-    if (smoothRoute) {
-        p3n_ = point + 1 >= n ? point + 1 - n : point + 1;
-        p0n_ = point >= 2 ? point - 2 : point - 2 + n;
-        p2n_ = point == n ? 0 : point;
-        P0_ = entry(p0n_).point;
-        P1_ = entry(p1n_).point;
-        P2_ = entry(p2n_).point;
-        P3_ = entry(p3n_).point;
-        return CatmullRom(P0_, P1_, P2_, P3_, i_);
-    }
-    return Vector3::Lerp(entry(p1n_).point, entry(p2n_).point, i_);
+    const Entry* table = entries_.data() + Before;
+    // The fraction between the entries before wrapping: at point n the end is the ring's length.
+    const float i = Mathf::InverseLerp(table[point - 1].distance, table[point].distance, d);
+    Remember(point, i);
+    if (!smoothRoute) return Vector3::Lerp(table[point - 1].point, table[point].point, i);
+    return ToVector(CatmullRom(&table[point - 2]).At(i));
 }
 
 RoutePoint BigWaypointCircuit::GetRoutePoint(float dist) {
-    Vector3 here = GetRoutePosition(dist);
-    Vector3 ahead = GetRoutePosition(dist + 0.1f);
+    if (numPoints_ < 2 || entries_.empty()) return RoutePoint(Vector3::Zero(), Vector3::Zero());
+    if (length_ == 0.0f) length_ = distances_.back();
+    // The place here and 0.1 on, as two positions give them, but nearly always on one segment, which is then
+    // found and prepared once.
+    const float d = WrapDistance(dist);
+    const float dAhead = WrapDistance(dist + 0.1f);
+    const int point = FindSegment(d);
+    const int pointAhead = FindSegmentAhead(point, d, dAhead);
+    const Entry* table = entries_.data() + Before;
+    const float i = Mathf::InverseLerp(table[point - 1].distance, table[point].distance, d);
+    const float iAhead = Mathf::InverseLerp(table[pointAhead - 1].distance, table[pointAhead].distance, dAhead);
+    Remember(pointAhead, iAhead);
+    Vector3 here, ahead;
+    if (!smoothRoute) {
+        here = Vector3::Lerp(table[point - 1].point, table[point].point, i);
+        ahead = Vector3::Lerp(table[pointAhead - 1].point, table[pointAhead].point, iAhead);
+    } else {
+        const CatmullRom curve(&table[point - 2]);
+        here = ToVector(curve.At(i));
+        ahead = ToVector(pointAhead == point ? curve.At(iAhead) : CatmullRom(&table[pointAhead - 2]).At(iAhead));
+    }
     return RoutePoint(here, (ahead - here).Normalized());
 }
 

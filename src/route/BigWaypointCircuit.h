@@ -82,30 +82,49 @@ public:
     void OnDrawGizmos(GizmoSink& gizmos, bool selected) override;
 
 private:
-    static Vector3 CatmullRom(Vector3 p0, Vector3 p1, Vector3 p2, Vector3 p3, float i);
     void CachePositionsAndDistances();
     void DrawGizmos(GizmoSink& gizmos, bool selected);
+    /// Builds `entries_` from the cached lists, and the bucket index over a non-decreasing table.
+    void BuildSearchTable();
+    /// `dist` wrapped into 0..Length; 0 for a distance that is not finite and on a ring of length 0.
+    float WrapDistance(float dist) const;
+    /// The bucket of a distance in 0..Length. The index is built with this very function, and it never
+    /// decreases with the distance, so a bucket's entries bound the answer exactly, without rounding slack.
+    int BucketOf(float d) const;
+    /// True when entry `point` is the plain scan's answer for d: the first entry not below d, or the last entry.
+    bool Answers(int point, float d) const;
     /// The first entry not below d, exactly as the plain scan from entry 0 finds it, and within the table.
-    /// On a non-decreasing table: the segment of the last query, else a start from the bucket index; on any
-    /// other table the plain scan.
+    /// On a non-decreasing table: the segment of the last query, else a count over the few entries of d's
+    /// bucket; on any other table the plain scan.
     int FindSegment(float d) const;
-    /// Builds the bucket index over a non-decreasing table.
-    void BuildBuckets();
+    /// The same for dAhead, a distance just after d, whose answer `point` is known: that entry or the next,
+    /// chosen without a branch; a full search only where dAhead wrapped round the ring or lies further on.
+    int FindSegmentAhead(int point, float d, float dAhead) const;
+    /// Keeps the working fields of a query on the segment that ends at entry `point`, at fraction `i`.
+    void Remember(int point, float i);
 
     int numPoints_ = 0;
     std::vector<Vector3> points_;
     std::vector<float> distances_;
-    /// The same two lists side by side, for the route query: a segment's distances and the four points of its
-    /// curve lie in one or two cache lines, which keeps a query on a long route about as fast as on a short one.
+    /// The search table: the two lists side by side, so that a segment's distances and the four points of its
+    /// curve lie in one or two cache lines, and a count over a bucket's window reads the same lines. Entry k
+    /// (0..n) is at `Before` + k; before entry 0 lie copies of entries n - 2 and n - 1, and after entry n
+    /// `Window` entries of infinite distance, the first with the place of entry 1. So the four points of a
+    /// segment are always adjacent (no index wraps round the ring), and a count never leaves the table.
     struct Entry {
         float distance;
         Vector3 point;
     };
+    static constexpr int Before = 2;
+    static constexpr int Window = 4;
     std::vector<Entry> entries_;
+    /// The last entry (n).
+    int lastEntry_ = 0;
     bool distancesSorted_ = false;
-    /// Bucket index over distance: bucket b covers [b, b + 1) × bucketWidth_, and bucketStart_[b] is the
-    /// first entry not below the bucket's start. A query scans from there, so it costs a few steps however
-    /// long the route.
+    /// Bucket index over distance: bucketStart_[b] is the first entry whose bucket is b or more (one more
+    /// slot holds the last entry). A bucket spans a few segments, so the index is small beside the entries
+    /// and stays in the level-2 cache with them on a long route; a query counts the entries below its
+    /// distance in the window from there, and bisects only a crowded bucket (an uneven ring's short segments).
     std::vector<int> bucketStart_;
     float bucketScale_ = 0.0f;  // buckets per distance unit
     /// The entry the last query found; the next query (the same place a frame later) tries it first.
