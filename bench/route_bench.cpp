@@ -1,7 +1,8 @@
 // Cost of route queries: GetRoutePoint against a plain scan from entry 0 over the same table (the same
 // wrap and the same curve), on rings of 10, 1,000, 15,000 and 100,000 waypoints at random distances; their
 // ratio (target: at least 100 at 15,000 waypoints) and the growth of the query from 1,000 waypoints (target:
-// flat); and one frame of the progress tracker.
+// flat); the same along the route as a rider asks (increasing distances, the last segment answers); and one
+// frame of the progress tracker.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,6 +40,9 @@ struct Ring {
         std::mt19937 random(42);
         std::uniform_real_distribution<float> any(-circuit->Length(), 2 * circuit->Length());
         for (auto& d : queries) d = any(random);
+        // From the start of the second lap on, as a rider's progress grows (so the distances wrap), 0.15 on
+        // each time: about 10 m/s at 72 frames a second.
+        for (std::size_t k = 0; k < along.size(); ++k) along[k] = circuit->Length() + 0.15f * static_cast<float>(k);
     }
 
     // The reference: the segment search as a scan from entry 0, the same wrap and the same curve.
@@ -65,6 +69,7 @@ struct Ring {
     GameObject* bike = nullptr;
     BigWaypointProgressTracker* tracker = nullptr;
     std::vector<float> queries = std::vector<float>(4096);
+    std::vector<float> along = std::vector<float>(4096);
 };
 
 Ring& RingOf(int count) {
@@ -83,6 +88,15 @@ void BM_GetRoutePoint(benchmark::State& state) {
 }
 BENCHMARK(BM_GetRoutePoint)->Arg(10)->Arg(1000)->Arg(15000)->Arg(100000);
 
+void BM_GetRoutePointAlongRoute(benchmark::State& state) {
+    Ring& ring = RingOf(static_cast<int>(state.range(0)));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ring.circuit->GetRoutePoint(ring.along[k++ & 4095]));
+    }
+}
+BENCHMARK(BM_GetRoutePointAlongRoute)->Arg(10)->Arg(1000)->Arg(15000)->Arg(100000);
+
 void BM_PlainScanReference(benchmark::State& state) {
     Ring& ring = RingOf(static_cast<int>(state.range(0)));
     std::size_t k = 0;
@@ -92,14 +106,14 @@ void BM_PlainScanReference(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScanReference)->Arg(10)->Arg(1000)->Arg(15000);
 
-// Nanoseconds a query, over the same random distances.
+// Nanoseconds a query, over the given distances (the ring's random ones or those along the route).
 template <class Query>
-double NanosecondsPerQuery(Ring& ring, Query query, int rounds) {
+double NanosecondsPerQuery(const std::vector<float>& distances, Query query, int rounds) {
     auto begin = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round)
-        for (float d : ring.queries) benchmark::DoNotOptimize(query(d));
+        for (float d : distances) benchmark::DoNotOptimize(query(d));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    return seconds * 1e9 / (static_cast<double>(rounds) * static_cast<double>(ring.queries.size()));
+    return seconds * 1e9 / (static_cast<double>(rounds) * static_cast<double>(distances.size()));
 }
 
 // The indexed query against the plain scan at the ring's size, and against itself at 1,000 waypoints.
@@ -107,16 +121,19 @@ void BM_RouteQueryRatio(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Ring& ring = RingOf(count);
     Ring& small = RingOf(1000);
+    const auto indexedQuery = [](Ring& on) { return [&on](float d) { return on.circuit->GetRoutePoint(d); }; };
     for (auto _ : state) {
-        const double indexed = NanosecondsPerQuery(
-            ring, [&](float d) { return ring.circuit->GetRoutePoint(d); }, 50);
-        const double atThousand = NanosecondsPerQuery(
-            small, [&](float d) { return small.circuit->GetRoutePoint(d); }, 50);
+        const double indexed = NanosecondsPerQuery(ring.queries, indexedQuery(ring), 50);
+        const double atThousand = NanosecondsPerQuery(small.queries, indexedQuery(small), 50);
+        const double along = NanosecondsPerQuery(ring.along, indexedQuery(ring), 50);
+        const double alongAtThousand = NanosecondsPerQuery(small.along, indexedQuery(small), 50);
         state.counters["indexed_ns"] = indexed;
         state.counters["growth_from_1000"] = indexed / atThousand;
+        state.counters["along_ns"] = along;
+        state.counters["along_growth_from_1000"] = along / alongAtThousand;
         if (count <= 15000) {
             const double scan = NanosecondsPerQuery(
-                ring, [&](float d) { return ring.ScanRoutePoint(d); }, 1);
+                ring.queries, [&](float d) { return ring.ScanRoutePoint(d); }, 1);
             state.counters["scan_ns"] = scan;
             state.counters["scan_over_indexed"] = scan / indexed;
             if (count == 15000) state.counters["ratio_to_target"] = scan / indexed / 100.0;
