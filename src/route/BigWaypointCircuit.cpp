@@ -105,8 +105,8 @@ void BigWaypointCircuit::BuildSearchTable() {
     lastPoint_ = 0;
     const float length = distances_.back();
     if (!distancesSorted_ || !(length > 0.0f) || !std::isfinite(length)) return;
-    // A bucket about four segments wide: on an even ring it holds about that many entries, well inside the
-    // window counted from its start, and the index is a sixteenth of the entries' size.
+    // A bucket about two segments wide: on an even ring it holds one to three entries, inside the window
+    // counted from its first; one segment wide would double the index for no measurable gain.
     constexpr int segmentsPerBucket = 2;
     const int buckets = std::max(1, last / segmentsPerBucket);
     bucketScale_ = static_cast<float>(buckets) / length;

@@ -97,8 +97,8 @@ private:
     /// On a non-decreasing table: the segment of the last query, else a count over the few entries of d's
     /// bucket; on any other table the plain scan.
     int FindSegment(float d) const;
-    /// The same for dAhead, a distance just after d, whose answer `point` is known: that entry or the next,
-    /// chosen without a branch; a full search only where dAhead wrapped round the ring or lies further on.
+    /// The same for dAhead, a distance just after d, whose answer `point` is known: that entry or the next; a
+    /// full search only where dAhead wrapped round the ring or lies further on.
     int FindSegmentAhead(int point, float d, float dAhead) const;
     /// Keeps the working fields of a query on the segment that ends at entry `point`, at fraction `i`.
     void Remember(int point, float i);
@@ -122,9 +122,10 @@ private:
     int lastEntry_ = 0;
     bool distancesSorted_ = false;
     /// Bucket index over distance: bucketStart_[b] is the first entry whose bucket is b or more (one more
-    /// slot holds the last entry). A bucket spans a few segments, so the index is small beside the entries
-    /// and stays in the level-2 cache with them on a long route; a query counts the entries below its
-    /// distance in the window from there, and bisects only a crowded bucket (an uneven ring's short segments).
+    /// slot holds the last entry). A bucket spans about two segments, so the index is an eighth of the
+    /// entries' size; a query counts the entries below its distance in the window from the bucket's first, and
+    /// bisects only a crowded bucket (an uneven ring's short segments), so its cost is bounded by the logarithm
+    /// of the crowd however uneven the ring.
     std::vector<int> bucketStart_;
     float bucketScale_ = 0.0f;  // buckets per distance unit
     /// The entry the last query found; the next query (the same place a frame later) tries it first.

@@ -169,48 +169,128 @@ void ExpectSame(Vector3 got, Vector3 expected, float dist) {
         << expected.y << ", " << expected.z << ")";
 }
 
-// Uneven rings with repeated places (zero-length segments), of a few hundred and of 15,000 waypoints, asked at
-// every waypoint's distance and one float step either side, in route order, backwards and shuffled (so the
-// remembered segment is sometimes right and mostly wrong), and at random distances on and off the ring.
+// Every answer of the circuit, position and route point, against the plain scan at each distance asked.
+void ExpectScansAnswers(BigWaypointCircuit& circuit, const std::vector<float>& asked) {
+    for (float d : asked) {
+        ExpectSame(circuit.GetRoutePosition(d), ScannedPosition(circuit, d), d);
+        RoutePoint point = circuit.GetRoutePoint(d);
+        Vector3 here = ScannedPosition(circuit, d);
+        ExpectSame(point.position, here, d);
+        ExpectSame(point.direction, (ScannedPosition(circuit, d + 0.1f) - here).Normalized(), d);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Every waypoint's distance and one float step either side (also 0.1 before each, where the second place of a
+// route point lands on the entry), in route order, backwards and shuffled (so the remembered segment is
+// sometimes right and mostly wrong), around the end of the ring, and at random distances on and off the ring.
+std::vector<float> DistancesToAsk(const BigWaypointCircuit& circuit, unsigned seed) {
+    const auto& table = circuit.distances();
+    const float down = -std::numeric_limits<float>::infinity(), up = std::numeric_limits<float>::infinity();
+    std::vector<float> asked;
+    for (float entry : table)
+        for (float d : {entry, entry - 0.1f})
+            for (float near : {d, std::nextafter(d, down), std::nextafter(d, up)}) asked.push_back(near);
+    std::vector<float> order = asked;
+    order.insert(order.end(), asked.rbegin(), asked.rend());
+    std::mt19937 random(seed);
+    std::shuffle(asked.begin(), asked.end(), random);
+    order.insert(order.end(), asked.begin(), asked.end());
+    const float length = table.back();
+    for (float d : {length - 0.1f, length - 0.05f, std::nextafter(length, down), -0.05f, -0.0f, -1e-30f,
+                    std::nextafter(length, up), 7.5f * length, -3.25f * length, 1e30f, -1e30f})
+        order.push_back(d);
+    std::uniform_real_distribution<float> any(-length, 3.0f * length);
+    for (int k = 0; k < 2000; ++k) order.push_back(any(random));
+    return order;
+}
+
+// An oval of `count` waypoints with every fifth pushed in or out, and with three equal places (zero-length
+// segments: equal entries in the table).
+std::vector<Vector3> WobblyRing(int count) {
+    std::vector<Vector3> ring;
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::uniform_real_distribution<float> wobble(0.2f, 1.8f);
+    for (int k = 0; k < count; ++k) {
+        float a = k * 6.2831853f / static_cast<float>(count);
+        float r = 500.0f * (k % 5 == 0 ? wobble(random) : 1.0f);
+        ring.push_back({r * std::cos(a), 20 * std::sin(3 * a), 400 * std::sin(a)});
+    }
+    if (count > 5) ring[3] = ring[5] = ring[4];
+    return ring;
+}
+
+// A track as GPS records it: clusters of points centimetres apart (many to a bucket, and segments shorter
+// than the 0.1 a route point looks ahead), long straights between them (many empty buckets), runs of one
+// place repeated.
+std::vector<Vector3> UnevenRing() {
+    std::vector<Vector3> ring;
+    Vector3 at{0, 0, 0};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> turn(-0.3f, 0.3f);
+    float heading = 0.0f;
+    for (int cluster = 0; cluster < 12; ++cluster) {
+        for (int k = 0; k < 150; ++k) {
+            const float step = k % 25 == 0 ? 0.0f : 0.004f * static_cast<float>(1 + k % 7);
+            heading += turn(random) * 0.1f;
+            at = at + Vector3(std::cos(heading), 0.001f * static_cast<float>(k % 3), std::sin(heading)) * step;
+            ring.push_back(at);
+        }
+        heading += 0.5236f;
+        at = at + Vector3(std::cos(heading), 0.0f, std::sin(heading)) * 400.0f;
+    }
+    return ring;
+}
+
+struct RingCase {
+    std::string name;
+    std::vector<Vector3> places;
+    bool keepOrder = true;
+};
+
+// Rings of every shape the search meets: the smallest ones (where the ring's end is every segment's
+// neighbour), even and wobbly ones up to 15,000 waypoints, an uneven track, and reversed ones; each smooth and
+// straight, each against the plain scan bit for bit.
 TEST(BigWaypointCircuit, IndexedQueryGivesExactlyThePlainScansAnswers) {
-    for (int count : {7, 300, 15000}) {
+    const std::vector<RingCase> rings = {
+        {"two waypoints", {{0, 0, 0}, {10, 0, 0}}},
+        {"three waypoints", {{0, 0, 0}, {10, 1, 0}, {4, 0, 7}}},
+        {"three waypoints reversed", {{0, 0, 0}, {10, 1, 0}, {4, 0, 7}}, false},
+        {"seven wobbly", WobblyRing(7)},
+        {"300 wobbly", WobblyRing(300)},
+        {"300 wobbly reversed", WobblyRing(300), false},
+        {"15000 wobbly", WobblyRing(15000)},
+        {"uneven track", UnevenRing()},
+        {"uneven track reversed", UnevenRing(), false},
+    };
+    for (const RingCase& ring : rings) {
         for (bool smooth : {true, false}) {
-            std::vector<Vector3> ring;
-            std::mt19937 random(static_cast<unsigned>(count));
-            std::uniform_real_distribution<float> wobble(0.2f, 1.8f);
-            for (int k = 0; k < count; ++k) {
-                float a = k * 6.2831853f / static_cast<float>(count);
-                float r = 500.0f * (k % 5 == 0 ? wobble(random) : 1.0f);
-                ring.push_back({r * std::cos(a), 20 * std::sin(3 * a), 400 * std::sin(a)});
-            }
-            ring[3] = ring[4];  // zero-length segments: equal entries in the table
-            ring[5] = ring[4];
-            CircuitFixture c(ring, true, smooth);
-            BigWaypointCircuit& circuit = *c.circuit;
-            const auto& table = circuit.distances();
-            std::vector<float> asked;
-            for (float entry : table) {
-                asked.push_back(entry);
-                asked.push_back(std::nextafter(entry, -std::numeric_limits<float>::infinity()));
-                asked.push_back(std::nextafter(entry, std::numeric_limits<float>::infinity()));
-            }
-            std::vector<float> order = asked;
-            order.insert(order.end(), asked.rbegin(), asked.rend());
-            std::shuffle(asked.begin(), asked.end(), random);
-            order.insert(order.end(), asked.begin(), asked.end());
-            std::uniform_real_distribution<float> any(-table.back(), 3.0f * table.back());
-            for (int k = 0; k < 2000; ++k) order.push_back(any(random));
-            SCOPED_TRACE(std::to_string(count) + (smooth ? " waypoints, smooth" : " waypoints, straight"));
-            for (float d : order) {
-                ExpectSame(circuit.GetRoutePosition(d), ScannedPosition(circuit, d), d);
-                RoutePoint point = circuit.GetRoutePoint(d);
-                Vector3 here = ScannedPosition(circuit, d);
-                ExpectSame(point.position, here, d);
-                ExpectSame(point.direction, (ScannedPosition(circuit, d + 0.1f) - here).Normalized(), d);
-                if (HasFatalFailure()) return;
-            }
+            SCOPED_TRACE(ring.name + (smooth ? ", smooth" : ", straight"));
+            CircuitFixture c(ring.places, ring.keepOrder, smooth);
+            ExpectScansAnswers(*c.circuit, DistancesToAsk(*c.circuit, static_cast<unsigned>(ring.places.size())));
+            if (HasFatalFailure()) return;
         }
     }
+}
+
+// A distance that is not finite takes distance 0, so the position there is the scan's at 0, and a route
+// point there has no direction (both of its places are that one).
+TEST(BigWaypointCircuit, NonFiniteDistancesGiveThePlaceAtZero) {
+    CircuitFixture c(WobblyRing(300));
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float d : {std::nanf(""), inf, -inf}) {
+        SCOPED_TRACE(d);
+        const Vector3 start = ScannedPosition(*c.circuit, 0.0f);
+        ExpectSame(c.circuit->GetRoutePosition(d), start, d);
+        const RoutePoint point = c.circuit->GetRoutePoint(d);
+        ExpectSame(point.position, start, d);
+        EXPECT_EQ(point.direction.x, 0.0f);
+        EXPECT_EQ(point.direction.y, 0.0f);
+        EXPECT_EQ(point.direction.z, 0.0f);
+    }
+    // The largest float: the place 0.1 on is the same float, also wrapped as one.
+    const float largest = std::numeric_limits<float>::max();
+    ExpectSame(c.circuit->GetRoutePoint(largest).position, ScannedPosition(*c.circuit, largest), largest);
 }
 
 TEST(BigWaypointCircuit, OddInputsStayDefined) {
@@ -255,6 +335,8 @@ TEST(BigWaypointCircuit, UnsetWaypointsAreSkippedAndQueriesStayInTheTable) {
         Vector3 p = circuit.GetRoutePosition(d);
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
     }
+    // The table is no longer non-decreasing: the plain scan's answers, whatever they are.
+    ExpectScansAnswers(circuit, DistancesToAsk(circuit, 3));
 }
 
 TEST(BigWaypointCircuit, GizmosDrawTheCurveInTheSelectionColour) {
