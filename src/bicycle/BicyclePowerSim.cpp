@@ -1,6 +1,8 @@
 #include "bicycle/BicyclePowerSim.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -30,9 +32,14 @@ float BicyclePowerSim::speed() const {
 }
 
 float BicyclePowerSim::CalculateResistingForces(float velocity) {
-    float theta = Atan(slopeGrade / 100.0f);
-    Fgravity = velocity * Gravity * Sin(theta) * totalMass;
-    FrollingResitance = velocity * Gravity * Cos(theta) * totalMass * coefficientOfRollingResistance;
+    // The same grade (by its bits) gives the same angle: the second question of a frame is answered from the first.
+    if (!slopeTrig_.known ||
+        std::bit_cast<std::uint32_t>(slopeTrig_.grade) != std::bit_cast<std::uint32_t>(slopeGrade)) {
+        const float theta = Atan(slopeGrade / 100.0f);
+        slopeTrig_ = {true, slopeGrade, Sin(theta), Cos(theta)};
+    }
+    Fgravity = velocity * Gravity * slopeTrig_.sine * totalMass;
+    FrollingResitance = velocity * Gravity * slopeTrig_.cosine * totalMass * coefficientOfRollingResistance;
     FaeroDrag = velocity * velocity * (velocity * 0.5f * dragCoef * frontalArea * airDensity);
     return FaeroDrag + (FrollingResitance + Fgravity);
 }

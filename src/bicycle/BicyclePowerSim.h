@@ -113,6 +113,13 @@ private:
     float maxSpeed = 0.0f;
     float maxCurrentSpeed = 0.0f;
     const Time* time_ = nullptr;
+    /// The slope's sine and cosine for the grade they were worked out for (a frame asks twice for one grade).
+    struct SlopeTrig {
+        bool known = false;
+        float grade = 0.0f;
+        float sine = 0.0f, cosine = 0.0f;
+    };
+    SlopeTrig slopeTrig_;
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "route/BetterWaypointFollower.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/GizmoSink.h"
@@ -97,8 +99,8 @@ void BetterWaypointFollower::OnUpdate() {
     if (varyingSpeed) {
         const auto k = static_cast<std::size_t>(lastWaypoint_);
         const float factor = k < waypointSpeedFactors.size() ? waypointSpeedFactors[k] : 1.0f;
-        waypointSpeed_ = std::pow(routeSpeed, factor) - 0.99f;
-        acceleration_ = std::pow(routeSpeed, rateOfChange);
+        waypointSpeed_ = waypointPower_(routeSpeed, factor) - 0.99f;
+        acceleration_ = accelerationPower_(routeSpeed, rateOfChange);
         if (std::fabs(currentSpeed_ - waypointSpeed_) > acceleration_ / 50.0f) {
             const float sign = waypointSpeed_ < currentSpeed_ ? -1.0f : 1.0f;
             currentSpeed_ = currentSpeed_ + (acceleration_ * sign) * dt;
@@ -137,6 +139,17 @@ void BetterWaypointFollower::OnUpdate() {
 
     // 6. Face a point further along.
     transform().LookAt(circuit->GetRoutePosition(progressDistance_ + lookAheadDistance), Vector3::Up());
+}
+
+float BetterWaypointFollower::Power::operator()(float newBase, float newExponent) {
+    if (!known || std::bit_cast<std::uint32_t>(newBase) != std::bit_cast<std::uint32_t>(base) ||
+        std::bit_cast<std::uint32_t>(newExponent) != std::bit_cast<std::uint32_t>(exponent)) {
+        known = true;
+        base = newBase;
+        exponent = newExponent;
+        result = std::pow(newBase, newExponent);
+    }
+    return result;
 }
 
 void BetterWaypointFollower::OnDrawGizmos(GizmoSink& gizmos, bool) {

@@ -106,6 +106,13 @@ private:
     float acceleration_ = 0.0f;
     Vector3 nextPosition_{};
     Vector3 nextDelta_{};
+    /// std::pow of the last base and exponent (by their bits), which stay the same for many frames.
+    struct Power {
+        float operator()(float base, float exponent);
+        bool known = false;
+        float base = 0.0f, exponent = 0.0f, result = 0.0f;
+    };
+    Power waypointPower_, accelerationPower_;
 };
 
 }  // namespace velmora

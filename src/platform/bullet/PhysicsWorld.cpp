@@ -15,6 +15,7 @@
 #include "platform/bullet/TerrainCollider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/math/Mathf.h"
 
 namespace velmora {
 
@@ -263,7 +264,7 @@ struct MeshRayBridge : btTriangleRaycastCallback {
           object(object),
           best(best),
           tieAt(tieAt) {
-        m_hitFraction = std::nextafter(best, btScalar(2));
+        m_hitFraction = Mathf::NextAfter(best, btScalar(2));
     }
 
     btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
@@ -278,7 +279,7 @@ struct MeshRayBridge : btTriangleRaycastCallback {
             tieAt = hitFraction;
         }
         // Equal distances are still offered, so that a tie is seen.
-        return std::nextafter(best, btScalar(2));
+        return Mathf::NextAfter(best, btScalar(2));
     }
 
     btCollisionWorld::RayResultCallback& result;
@@ -327,9 +328,10 @@ bool PhysicsWorld::HeightFieldBelow(const TerrainCollider& terrain, float x, flo
           gz <= static_cast<float>(rows - 1) + Edge) ||
         samples.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
         return false;
+    // g lies in -Edge .. count - 1 + Edge here, so truncation is the floor wherever the clamp leaves it.
     const auto span = [](float g, int count, int& low, int& high) {
-        low = std::clamp(static_cast<int>(std::floor(g - Edge)), 0, count - 1);
-        high = std::clamp(static_cast<int>(std::floor(g + Edge)) + 1, 0, count - 1);
+        low = std::clamp(static_cast<int>(g - Edge), 0, count - 1);
+        high = std::clamp(static_cast<int>(g + Edge) + 1, 0, count - 1);
     };
     int x0, x1, z0, z1;
     span(gx, columns, x0, x1);
@@ -401,7 +403,7 @@ bool PhysicsWorld::VerticalRayTest(const btVector3& from, const btVector3& to, R
         // Each collider is asked with equal distances let through; its answer stands only when it is
         // strictly closer than the hits before it, and an equal one is remembered as a tie.
         const ClosestHitRecord before(callback);
-        callback.m_closestHitFraction = std::nextafter(before.fraction, btScalar(2));
+        callback.m_closestHitFraction = Mathf::NextAfter(before.fraction, btScalar(2));
         const btCollisionShape* shape = object.getCollisionShape();
         const auto* mesh = shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE
                                ? static_cast<const MeshCollider*>(&collider)

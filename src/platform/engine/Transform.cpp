@@ -27,19 +27,13 @@ Transform::~Transform() {
     }
 }
 
-Vector3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_);
-}
+Vector3 Transform::WorldPosition() const { return parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_); }
 
 void Transform::SetPosition(Vector3 world) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
-Quaternion Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return (parent_->rotation() * localRotation_).Normalized();
-}
+Quaternion Transform::WorldRotation() const { return (parent_->rotation() * localRotation_).Normalized(); }
 
 void Transform::SetRotation(Quaternion world) {
     if (!parent_)
@@ -48,10 +42,7 @@ void Transform::SetRotation(Quaternion world) {
         SetLocalRotation(Quaternion::Inverse(parent_->rotation()) * world);
 }
 
-Vector3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return Vector3::Scale(parent_->lossyScale(), localScale_);
-}
+Vector3 Transform::WorldScale() const { return Vector3::Scale(parent_->lossyScale(), localScale_); }
 
 void Transform::RotateInWorld(Vector3 eulerDegrees) { SetRotation(Quaternion::Euler(eulerDegrees) * rotation()); }
 

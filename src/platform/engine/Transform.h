@@ -41,14 +41,14 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
-    Vector3 position() const;
+    Vector3 position() const { return parent_ ? WorldPosition() : localPosition_; }
     void SetPosition(Vector3 world);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return parent_ ? WorldRotation() : localRotation_; }
     void SetRotation(Quaternion world);
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
     /// World scale, ignoring shear from rotated non-uniform parents.
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const { return parent_ ? WorldScale() : localScale_; }
 
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
@@ -88,6 +88,10 @@ public:
 
 private:
     friend class Scene;
+    // The world values through the parent; a root object's are its local ones, answered inline above.
+    Vector3 WorldPosition() const;
+    Quaternion WorldRotation() const;
+    Vector3 WorldScale() const;
     /// Gives this transform a new change number (and so itself and its descendants a new world version).
     void Moved();
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace velmora {
 
@@ -45,6 +48,18 @@ inline float DeltaAngle(float current, float target) {
 /// True when a and b differ by less than a relative tolerance (for tests and guards, not for behaviour).
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
+}
+
+/// std::nextafter for floats, inline (the library's is a call, and hot loops ask it): the float next to
+/// `from` in the direction of `to`, `to` when they are equal, NaN when either is.
+inline float NextAfter(float from, float to) {
+    if (std::isnan(from) || std::isnan(to)) return from + to;
+    if (from == to) return to;
+    if (from == 0.0f) return std::copysign(std::numeric_limits<float>::denorm_min(), to);
+    // Neighbouring floats of one sign have neighbouring bit patterns: away from zero is one more.
+    const bool awayFromZero = (from < to) == (from > 0.0f);
+    const auto bits = std::bit_cast<std::uint32_t>(from);
+    return std::bit_cast<float>(awayFromZero ? bits + 1u : bits - 1u);
 }
 
 }  // namespace Mathf
