@@ -322,18 +322,28 @@ void RideScenery::PlaceLandmarks() {
         }
     }
 
-    // Tower: the highest ground 120 to 400 m from the road.
-    float highest = -1e30f;
+    // Tower: the highest ground 120 to 400 m from the road, on a 20 m grid; of equal heights the first in
+    // grid order (rows, then columns). The grid points are taken highest first, so that the road distance
+    // is asked of the few highest rather than of every point that is higher than all before it.
+    struct Spot {
+        float h, x, z;
+        std::size_t order;
+    };
+    std::vector<Spot> spots;
     const Vector2 origin = terrain->origin();
     for (float z = origin.y + 40.0f; z < origin.y + terrain->size - 40.0f; z += 20.0f)
         for (float x = origin.x + 40.0f; x < origin.x + terrain->size - 40.0f; x += 20.0f) {
             const float h = terrain->HeightAt(x, z);
-            if (h <= highest) continue;
-            const float d = RoadDistance(x, z);
-            if (d < 120.0f || d > 400.0f) continue;
-            highest = h;
-            towerPosition_ = {x, h, z};
+            if (h > -1e30f) spots.push_back({h, x, z, spots.size()});
         }
+    std::sort(spots.begin(), spots.end(),
+              [](const Spot& a, const Spot& b) { return a.h != b.h ? a.h > b.h : a.order < b.order; });
+    for (const Spot& spot : spots) {
+        const float d = RoadDistance(spot.x, spot.z);
+        if (d < 120.0f || d > 400.0f) continue;
+        towerPosition_ = {spot.x, spot.h, spot.z};
+        break;
+    }
 }
 
 void RideScenery::PlacePlants() {

@@ -202,7 +202,7 @@ void RideTerrain::Build() {
             }
         }
     };
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
     const int rowsEach = (resolution + workers - 1) / workers;
     std::vector<std::thread> helpers;
     for (int first = rowsEach; first < resolution; first += rowsEach) {

@@ -84,6 +84,18 @@ TEST(RideScenery, LandmarksStandWhereARiderWouldLookForThem) {
     for (const Vector3& v : t.roadVertices()) highestRoad = std::max(highestRoad, v.y);
     EXPECT_GT(tower.y, highestRoad);
     EXPECT_GT(s.RoadDistance(tower.x, tower.z), 100.0f);
+    // Exactly the highest point of the 20 m grid 120 to 400 m from the road, the first in grid order of equal ones.
+    Vector3 expected{};
+    float highest = -1e30f;
+    for (float z = t.origin().y + 40.0f; z < t.origin().y + t.size - 40.0f; z += 20.0f)
+        for (float x = t.origin().x + 40.0f; x < t.origin().x + t.size - 40.0f; x += 20.0f) {
+            const float h = t.HeightAt(x, z), d = s.RoadDistance(x, z);
+            if (h > highest && d >= 120.0f && d <= 400.0f) {
+                highest = h;
+                expected = {x, h, z};
+            }
+        }
+    EXPECT_EQ(tower, expected);
 }
 
 TEST(RideScenery, TheStartIsLitAndLampsStandBesideTheRoad) {
