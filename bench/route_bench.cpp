@@ -1,8 +1,8 @@
 // Cost of route queries: GetRoutePoint against a plain scan from entry 0 over the same table (the same
 // wrap and the same curve), on rings of 10, 1,000, 15,000 and 100,000 waypoints at random distances; their
 // ratio (target: at least 100 at 15,000 waypoints) and the growth of the query from 1,000 waypoints (target:
-// flat); the same along the route as a rider asks (increasing distances, the last segment answers); and one
-// frame of the progress tracker.
+// flat); the same along the route as a rider asks (increasing distances, the last segment answers), also for
+// the position alone; and one frame of the progress tracker.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -96,6 +96,16 @@ void BM_GetRoutePointAlongRoute(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetRoutePointAlongRoute)->Arg(10)->Arg(1000)->Arg(15000)->Arg(100000);
+
+// The position alone, as the waypoint follower pushes its carrot along and the tracker places its target.
+void BM_GetRoutePositionAlongRoute(benchmark::State& state) {
+    Ring& ring = RingOf(static_cast<int>(state.range(0)));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ring.circuit->GetRoutePosition(ring.along[k++ & 4095]));
+    }
+}
+BENCHMARK(BM_GetRoutePositionAlongRoute)->Arg(10)->Arg(1000)->Arg(15000)->Arg(100000);
 
 void BM_PlainScanReference(benchmark::State& state) {
     Ring& ring = RingOf(static_cast<int>(state.range(0)));

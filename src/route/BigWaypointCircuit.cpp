@@ -140,16 +140,22 @@ inline bool BigWaypointCircuit::Answers(int point, float d) const {
 }
 
 int BigWaypointCircuit::FindSegment(float d) const {
-    const Entry* table = entries_.data() + Before;
-    const int last = lastEntry_;
     if (!distancesSorted_ || bucketStart_.empty()) {
+        const Entry* table = entries_.data() + Before;
         int point = 0;
-        while (point < last && table[point].distance < d) ++point;
+        while (point < lastEntry_ && table[point].distance < d) ++point;
         return point;
     }
+    // A rider's next query: the segment of the last one, or the next.
     if (Answers(lastPoint_, d)) return lastPoint_;
+    if (Answers(lastPoint_ + 1, d)) return ++lastPoint_;
+    return FindSegmentInBuckets(d);
+}
+
+int BigWaypointCircuit::FindSegmentInBuckets(float d) const {
     // Every entry before the bucket's first lies in an earlier bucket, so below d; the next bucket's first
     // entry lies in a later one, so above d (or it is the last entry): the answer lies between the two.
+    const Entry* table = entries_.data() + Before;
     const int bucket = BucketOf(d);
     const int low = bucketStart_[static_cast<std::size_t>(bucket)];
     const int high = bucketStart_[static_cast<std::size_t>(bucket) + 1];
@@ -160,7 +166,7 @@ int BigWaypointCircuit::FindSegment(float d) const {
         // long route's cache misses overlap, and no branch depends on the distance.
         int below = 0;
         for (int k = 0; k < Window; ++k) below += table[low + k].distance < d ? 1 : 0;
-        point = std::min(low + below, last);
+        point = std::min(low + below, lastEntry_);
     } else {
         point =
             static_cast<int>(std::lower_bound(table + low, table + high, d,
@@ -178,7 +184,8 @@ inline int BigWaypointCircuit::FindSegmentAhead(int point, float d, float dAhead
     const Entry* table = entries_.data() + Before;
     if (point == lastEntry_ || table[point].distance >= dAhead) return point;
     const int next = point + 1;
-    if (next != lastEntry_ && !(table[next].distance >= dAhead)) return FindSegment(dAhead);
+    // Segments shorter than the step: neither is the answer, so the bucket's search.
+    if (next != lastEntry_ && !(table[next].distance >= dAhead)) return FindSegmentInBuckets(dAhead);
     return next;
 }
 
@@ -223,6 +230,15 @@ struct CatmullRom {
         return 0.5f * (f + g);
     }
 };
+
+// Vector3::Normalized on lanes 1..3: the length from x x + y y + z z in that order, and each lane divided
+// by it where it is above 0.00001, else zero.
+Lanes Normalized(Lanes v) {
+    v[0] = 0.0f;
+    const Lanes squares = v * v;
+    const float length = std::sqrt(squares[1] + squares[2] + squares[3]);
+    return length > 1e-5f ? v / length : Lanes{};
+}
 
 }  // namespace
 
@@ -274,16 +290,15 @@ RoutePoint BigWaypointCircuit::GetRoutePoint(float dist) {
     const float i = Mathf::InverseLerp(table[point - 1].distance, table[point].distance, d);
     const float iAhead = Mathf::InverseLerp(table[pointAhead - 1].distance, table[pointAhead].distance, dAhead);
     Remember(pointAhead, iAhead);
-    Vector3 here, ahead;
     if (!smoothRoute) {
-        here = Vector3::Lerp(table[point - 1].point, table[point].point, i);
-        ahead = Vector3::Lerp(table[pointAhead - 1].point, table[pointAhead].point, iAhead);
-    } else {
-        const CatmullRom curve(&table[point - 2]);
-        here = ToVector(curve.At(i));
-        ahead = ToVector(pointAhead == point ? curve.At(iAhead) : CatmullRom(&table[pointAhead - 2]).At(iAhead));
+        const Vector3 here = Vector3::Lerp(table[point - 1].point, table[point].point, i);
+        const Vector3 ahead = Vector3::Lerp(table[pointAhead - 1].point, table[pointAhead].point, iAhead);
+        return RoutePoint(here, (ahead - here).Normalized());
     }
-    return RoutePoint(here, (ahead - here).Normalized());
+    const CatmullRom curve(&table[point - 2]);
+    const Lanes here = curve.At(i);
+    const Lanes ahead = pointAhead == point ? curve.At(iAhead) : CatmullRom(&table[pointAhead - 2]).At(iAhead);
+    return RoutePoint(ToVector(here), ToVector(Normalized(ahead - here)));
 }
 
 void BigWaypointCircuit::OnDrawGizmos(GizmoSink& gizmos, bool selected) { DrawGizmos(gizmos, selected); }

@@ -94,9 +94,12 @@ private:
     /// True when entry `point` is the plain scan's answer for d: the first entry not below d, or the last entry.
     bool Answers(int point, float d) const;
     /// The first entry not below d, exactly as the plain scan from entry 0 finds it, and within the table.
-    /// On a non-decreasing table: the segment of the last query, else a count over the few entries of d's
-    /// bucket; on any other table the plain scan.
+    /// On a non-decreasing table: the segment of the last query or the next, else FindSegmentInBuckets; on
+    /// any other table the plain scan.
     int FindSegment(float d) const;
+    /// The same on a non-decreasing table with its bucket index: a count over the few entries of d's bucket
+    /// (a bisection in a crowded one).
+    int FindSegmentInBuckets(float d) const;
     /// The same for dAhead, a distance just after d, whose answer `point` is known: that entry or the next; a
     /// full search only where dAhead wrapped round the ring or lies further on.
     int FindSegmentAhead(int point, float d, float dAhead) const;
@@ -128,7 +131,8 @@ private:
     /// of the crowd however uneven the ring.
     std::vector<int> bucketStart_;
     float bucketScale_ = 0.0f;  // buckets per distance unit
-    /// The entry the last query found; the next query (the same place a frame later) tries it first.
+    /// The entry the last query found; the next query (about the same place a frame later) tries it and the
+    /// next first.
     mutable int lastPoint_ = 0;
     float length_ = 0.0f;
     int p0n_ = 0, p1n_ = 0, p2n_ = 0, p3n_ = 0;
