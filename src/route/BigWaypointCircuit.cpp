@@ -139,7 +139,7 @@ inline bool BigWaypointCircuit::Answers(int point, float d) const {
            (point == 0 || table[point - 1].distance < d);
 }
 
-int BigWaypointCircuit::FindSegment(float d) const {
+inline int BigWaypointCircuit::FindSegment(float d) const {
     if (!distancesSorted_ || bucketStart_.empty()) {
         const Entry* table = entries_.data() + Before;
         int point = 0;
