@@ -193,7 +193,8 @@ namespace {
 
 // Four floats handled as one: a table entry (distance, x, y, z) as it lies in memory, and the vectors computed
 // from it. Each operation is the same IEEE single-precision operation on every lane, so a lane holds exactly
-// what the component-wise formula gives; lane 0 (the distance's place) is carried along and never read.
+// what the component-wise formula gives; lane 0 (the distance's place) is carried along and never read (the
+// direction's length clears it first).
 using Lanes = float __attribute__((vector_size(16)));
 
 Lanes LoadLanes(const void* entry) {
