@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,8 +43,12 @@ ProcessRun Run(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // The ride's files (laps, journal, settings) go to folders of the benchmark's own, not the user's.
-    static const std::string home = (std::filesystem::temp_directory_path() / "velmora-bench-home").string();
+    // The ride's files (laps, journal, settings) go to fresh folders of each run's own, not the user's: a rider's
+    // first ride, whose figures do not depend on the laps that earlier runs stored.
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    const std::string home =
+        made ? std::string(made) : (std::filesystem::temp_directory_path() / "velmora-bench").string();
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string_view text(*entry);
@@ -62,6 +67,8 @@ ProcessRun Run(const std::vector<std::string>& arguments) {
     pid_t child = 0;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         return run;
     }
     int status = 0;
@@ -71,6 +78,8 @@ ProcessRun Run(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_destroy(&actions);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return run;
 }
 

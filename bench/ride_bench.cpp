@@ -57,9 +57,13 @@ private:
 };
 
 /// Runs `velmora ARGUMENTS` in this process, as main does; the command's exit code. The ride's files (laps,
-/// journal, settings) go to folders of the benchmark's own, not the user's.
+/// journal, settings) go to fresh folders of the run's own, not the user's: a rider's first ride, whose
+/// figures do not depend on the laps that earlier runs stored.
 int RunCommand(std::vector<std::string> arguments) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "velmora-bench-home";
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    const std::filesystem::path home =
+        made ? std::filesystem::path(made) : std::filesystem::temp_directory_path() / "velmora-bench";
     for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
         setenv(name, (home / name).c_str(), 1);
     CLI::App program{"velmora"};
@@ -68,6 +72,8 @@ int RunCommand(std::vector<std::string> arguments) {
     app::AddRideCommand(program, exitCode);
     std::reverse(arguments.begin(), arguments.end());  // CLI11 takes the words last first
     program.parse(arguments);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     return exitCode;
 }
 
