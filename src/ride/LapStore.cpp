@@ -123,6 +123,27 @@ std::filesystem::path LapStore::FileFor(const std::string& routeKey, const std::
     return folder_ / (Prefix + routeKey + "-" + direction + Suffix);
 }
 
+std::string LapStore::LapText(const StoredLap& lap) {
+    nlohmann::json profile = nlohmann::json::array();
+    for (float sample : lap.profile.samples()) profile.push_back(Rounded(sample, 0.01));
+    // The time down to the millisecond, so that it keeps its count of whole seconds; a lap shorter than the
+    // rounding keeps the smallest time and distance the file can hold, never 0, which the reader refuses (and
+    // with it the whole file).
+    const nlohmann::json entry = {{"date", lap.date},
+                                  {"seconds", std::max(std::floor(lap.seconds() * 1000.0) / 1000.0, 0.001)},
+                                  {"distance", std::max(Rounded(lap.distance(), 0.01), 0.01)},
+                                  {"complete", lap.complete},
+                                  {"profile", std::move(profile)}};
+    return entry.dump();
+}
+
+namespace {
+// What follows the list of laps in a file of the route.
+std::string Tail(const std::string& routeKey) {
+    return "],\"route\":" + nlohmann::json(routeKey).dump() + ",\"version\":" + std::to_string(Version) + "}\n";
+}
+}  // namespace
+
 std::string LapStore::Serialize(const std::string& routeKey, const std::string& direction,
                                 const std::vector<StoredLap>& laps) {
     // The document a JSON library would write for the whole file (members in name order, no spaces), made a
@@ -130,21 +151,10 @@ std::string LapStore::Serialize(const std::string& routeKey, const std::string& 
     std::string text = "{\"direction\":" + nlohmann::json(direction).dump() +
                        ",\"format\":" + nlohmann::json(Format).dump() + ",\"laps\":[";
     for (std::size_t i = 0; i < laps.size(); ++i) {
-        const StoredLap& lap = laps[i];
-        nlohmann::json profile = nlohmann::json::array();
-        for (float sample : lap.profile.samples()) profile.push_back(Rounded(sample, 0.01));
-        // The time down to the millisecond, so that it keeps its count of whole seconds; a lap shorter than
-        // the rounding keeps the smallest time and distance the file can hold, never 0, which the reader
-        // refuses (and with it the whole file).
-        const nlohmann::json entry = {{"date", lap.date},
-                                      {"seconds", std::max(std::floor(lap.seconds() * 1000.0) / 1000.0, 0.001)},
-                                      {"distance", std::max(Rounded(lap.distance(), 0.01), 0.01)},
-                                      {"complete", lap.complete},
-                                      {"profile", std::move(profile)}};
         if (i > 0) text += ',';
-        text += entry.dump();
+        text += LapText(laps[i]);
     }
-    text += "],\"route\":" + nlohmann::json(routeKey).dump() + ",\"version\":" + std::to_string(Version) + "}\n";
+    text += Tail(routeKey);
     return text;
 }
 
@@ -204,6 +214,27 @@ LapFile LapStore::Parse(const std::string& text, const std::string& routeKey, co
     return file;
 }
 
+bool LapStore::ReadText(const std::filesystem::path& path, std::string& text) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > MaxFileBytes) return false;
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
+
+void LapStore::Remember(const std::filesystem::path& path, const std::string& text) const {
+    std::lock_guard lock(memory_->mutex);
+    memory_->texts[path.string()] = std::hash<std::string>{}(text);
+}
+
+bool LapStore::Known(const std::filesystem::path& path, const std::string& text) const {
+    std::lock_guard lock(memory_->mutex);
+    const auto found = memory_->texts.find(path.string());
+    return found != memory_->texts.end() && found->second == std::hash<std::string>{}(text);
+}
+
 LapFile LapStore::Load(const std::string& routeKey, const std::string& direction) const {
     const std::filesystem::path path = FileFor(routeKey, direction);
     std::error_code error;
@@ -225,7 +256,9 @@ LapFile LapStore::Load(const std::string& routeKey, const std::string& direction
         damaged.damage = path.string() + ": cannot be read";
         return damaged;
     }
-    return Parse(text, routeKey, direction, path.string());
+    LapFile file = Parse(text, routeKey, direction, path.string());
+    if (!file.damage) Remember(path, text);
+    return file;
 }
 
 bool LapStore::Save(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
@@ -245,7 +278,10 @@ bool LapStore::Write(const std::string& routeKey, const std::string& direction, 
             return false;
         }
     }
-    return WriteFileAtomically(path, Serialize(routeKey, direction, laps), error);
+    const std::string text = Serialize(routeKey, direction, laps);
+    if (!WriteFileAtomically(path, text, error)) return false;
+    Remember(path, text);
+    return true;
 }
 
 bool LapStore::Append(const std::string& routeKey, const std::string& direction, const StoredLap& lap,
@@ -260,6 +296,19 @@ bool LapStore::Append(const std::string& routeKey, const std::string& direction,
     if (!lock.held()) {
         error = "cannot lock " + folder_.string() + ": " + std::strerror(errno);
         return false;
+    }
+    // The file as this store last saw it, found sound: the lap goes in before the list's end, the laps before
+    // it kept as they stand. Anything else (another program's edit, a damaged or missing file) is read through.
+    const std::filesystem::path path = FileFor(routeKey, direction);
+    std::string text;
+    const std::string tail = Tail(routeKey);
+    if (ReadText(path, text) && Known(path, text) && text.size() > tail.size() &&
+        text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
+        const std::size_t end = text.size() - tail.size();
+        text.insert(end, (text[end - 1] == '[' ? "" : ",") + LapText(lap));
+        if (!WriteFileAtomically(path, text, error)) return false;
+        Remember(path, text);
+        return true;
     }
     LapFile current = Load(routeKey, direction);
     current.laps.push_back(lap);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,12 +83,29 @@ public:
     static LapFile Parse(const std::string& text, const std::string& routeKey, const std::string& direction,
                          const std::string& label);
 
+    /// One lap's entry in the file's list, as Serialize writes it.
+    static std::string LapText(const StoredLap& lap);
+
 private:
     /// Save's write, told whether the file in the way is damaged (and so kept aside first).
     bool Write(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
                bool damaged, std::string& error) const;
+    /// Reads a whole file of at most MaxFileBytes; false when it is missing, larger or unreadable.
+    static bool ReadText(const std::filesystem::path& path, std::string& text);
+    /// Notes that `text` is a sound file's whole text, as this store read or wrote it.
+    void Remember(const std::filesystem::path& path, const std::string& text) const;
+    /// Whether `text` is what this store last read or wrote of the file and found sound.
+    bool Known(const std::filesystem::path& path, const std::string& text) const;
 
     std::filesystem::path folder_;
+    /// What this store and its copies last read or wrote of each file and found sound (a hash of its text).
+    /// While a file still holds that text, Append adds its lap to the text as it stands instead of reading
+    /// every lap through again, so that adding a lap does not get dearer with every lap stored.
+    struct Memory {
+        std::mutex mutex;
+        std::map<std::string, std::size_t> texts;
+    };
+    std::shared_ptr<Memory> memory_ = std::make_shared<Memory>();
 };
 
 }  // namespace velmora

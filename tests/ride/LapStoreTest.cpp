@@ -204,6 +204,60 @@ TEST_F(LapStoreTest, RidesAppendingAtTheSameTimeKeepEachOthersLaps) {
     EXPECT_EQ(file.laps.size(), 2u * LapsEach);
 }
 
+// Adding laps to a file this store knows puts each lap in before the list's end: the same text as the whole
+// file written anew. A file that changed since (another ride's lap, a hand edit, damage) is read through, and
+// nothing is lost.
+TEST_F(LapStoreTest, AddedLapsGiveTheWholeFilesTextAndAChangedFileIsReadThrough) {
+    LapStore store(folder);
+    std::vector<StoredLap> laps;
+    std::string error;
+    const fs::path path = store.FileFor(Key, "forward");
+    for (int i = 0; i < 6; ++i) {
+        laps.push_back(MakeLap("2026-01-01T10:0" + std::to_string(i) + ":00", 3.5 + i, 5.0 + 0.25 * i, i % 2 == 0));
+        ASSERT_TRUE(store.Append(Key, "forward", laps.back(), error)) << error;
+        ASSERT_EQ(ReadFile(path), LapStore::Serialize(Key, "forward", laps)) << "after lap " << i;
+    }
+    // A file with no laps yet, as another program wrote it, then known from reading it.
+    const fs::path reverse = store.FileFor(Key, "reverse");
+    WriteFile(reverse, LapStore::Serialize(Key, "reverse", {}));
+    ASSERT_TRUE(store.Load(Key, "reverse").laps.empty());
+    ASSERT_TRUE(store.Append(Key, "reverse", laps[0], error)) << error;
+    EXPECT_EQ(ReadFile(reverse), LapStore::Serialize(Key, "reverse", {laps[0]}));
+
+    // The laps of a known file are kept as they stand (here a profile figure finer than this program writes),
+    // not read and written anew.
+    const fs::path fine = store.FileFor(Key + "0", "forward");
+    std::string fineText = LapStore::Serialize(Key + "0", "forward", {laps[0]});
+    const std::size_t figure = fineText.find(",5.0,");
+    ASSERT_NE(figure, std::string::npos);
+    fineText.replace(figure, 5, ",5.001,");
+    WriteFile(fine, fineText);
+    ASSERT_FALSE(store.Load(Key + "0", "forward").damage);
+    ASSERT_TRUE(store.Append(Key + "0", "forward", laps[1], error)) << error;
+    const std::string fineAfter = ReadFile(fine);
+    const std::size_t listEnd = fineText.rfind(']');
+    EXPECT_EQ(fineAfter.substr(0, listEnd), fineText.substr(0, listEnd));
+    EXPECT_EQ(store.Load(Key + "0", "forward").laps.size(), 2u);
+
+    // Another ride's lap in between: kept, and ours after it.
+    ASSERT_TRUE(LapStore(folder).Append(Key, "forward", laps[1], error)) << error;
+    ASSERT_TRUE(store.Append(Key, "forward", laps[2], error)) << error;
+    LapFile file = store.Load(Key, "forward");
+    ASSERT_FALSE(file.damage);
+    EXPECT_EQ(file.laps.size(), 8u);
+
+    // Damage after the store last saw the file: not added to, but kept aside with its laps.
+    std::string text = ReadFile(path);
+    text.replace(text.find("\"complete\":true"), 15, "\"complete\":7   ");
+    WriteFile(path, text);
+    ASSERT_TRUE(store.Append(Key, "forward", laps[3], error)) << error;
+    EXPECT_EQ(ReadFile(path.string() + ".damaged"), text);
+    file = store.Load(Key, "forward");
+    ASSERT_FALSE(file.damage);
+    ASSERT_EQ(file.laps.size(), 1u);
+    EXPECT_EQ(file.laps[0].date, laps[3].date);
+}
+
 TEST_F(LapStoreTest, AFailedSaveLeavesTheOldFile) {
     LapStore store(folder);
     std::string error;
