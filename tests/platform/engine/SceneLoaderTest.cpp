@@ -286,11 +286,18 @@ TEST(SceneLoader, OverridesOfASceneWithNamesThatAreNotTextsAreRefused) {
     }
 }
 
+// A scene file `name`.json of one object with one component of `type`, in a folder of the test's own.
+std::filesystem::path OneObjectSceneFile(const std::filesystem::path& dir, const std::string& name,
+                                         const std::string& type) {
+    std::filesystem::create_directories(dir);
+    auto file = dir / (name + ".json");
+    std::ofstream(file) << R"({"objects": [{"name": "N", "components": [{"type": ")" << type << R"("}]}]})";
+    return file;
+}
+
 TEST(SceneLoader, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     auto dir = std::filesystem::temp_directory_path() / "velmora-async-test";
-    std::filesystem::create_directories(dir);
-    auto file = dir / "next.json";
-    std::ofstream(file) << R"({"objects": [{"name": "N", "components": [{"type": "Elsewhere"}]}]})";
+    auto file = OneObjectSceneFile(dir, "next", "Elsewhere");
     test::EngineFixture f(DateTime(2024, 1, 1), 72.0f, &TestRegistry());
     f.EmptyScene("first");
     f.Frame();
@@ -321,9 +328,7 @@ TEST(SceneLoader, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
 // time (here ten seconds).
 TEST(SceneLoader, AFrameHeldForABackgroundBuildGoesWhenTheBuildEnds) {
     auto dir = std::filesystem::temp_directory_path() / "velmora-async-gate-test";
-    std::filesystem::create_directories(dir);
-    auto file = dir / "gated.json";
-    std::ofstream(file) << R"({"objects": [{"name": "G", "components": [{"type": "Gated"}]}]})";
+    auto file = OneObjectSceneFile(dir, "gated", "Gated");
     test::EngineFixture f(DateTime(2024, 1, 1), 0.1f, &TestRegistry());
     f.EmptyScene("first");
     f.Frame();
