@@ -2,7 +2,8 @@
 // wrap and the same curve), on rings of 10, 1,000, 15,000 and 100,000 waypoints at random distances; their
 // ratio (target: at least 100 at 15,000 waypoints) and the growth of the query from 1,000 waypoints (target:
 // flat); the same along the route as a rider asks (increasing distances, the last segment answers), also for
-// the position alone; and one frame of the progress tracker.
+// the position alone and on routes whose waypoints keep a GPS track's spacing as they grow in number; and one
+// frame of the progress tracker.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/math/Mathf.h"
@@ -21,7 +23,10 @@ namespace velmora {
 namespace {
 
 struct Ring {
-    explicit Ring(int count) {
+    // `count` waypoints on an ellipse of about 4.7 km, or, with a `spacing`, on one that long a waypoint (a
+    // route as a GPS track gives it, longer with more waypoints).
+    explicit Ring(int count, float spacing = 0.0f) {
+        const float scale = spacing > 0.0f ? spacing * static_cast<float>(count) / 4712.0f : 1.0f;
         Scene& scene = fixture.EmptyScene();
         GameObject& route = scene.CreateObject("Route");
         circuit = &route.AddComponent<BigWaypointCircuit>();
@@ -29,7 +34,8 @@ struct Ring {
         for (int k = 0; k < count; ++k) {
             float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
             GameObject& wp = scene.CreateObject("WP");
-            wp.transform().SetPosition({800.0f * std::cos(a), 30.0f * std::sin(3 * a), 700.0f * std::sin(a)});
+            wp.transform().SetPosition(
+                {scale * 800.0f * std::cos(a), 30.0f * std::sin(3 * a), scale * 700.0f * std::sin(a)});
             circuit->waypointList.items.push_back(&wp.transform());
         }
         bike = &scene.CreateObject("Bike");
@@ -72,12 +78,15 @@ struct Ring {
     std::vector<float> along = std::vector<float>(4096);
 };
 
-Ring& RingOf(int count) {
-    static std::map<int, std::unique_ptr<Ring>> rings;
-    auto& ring = rings[count];
-    if (!ring) ring = std::make_unique<Ring>(count);
+Ring& RingOf(int count, float spacing = 0.0f) {
+    static std::map<std::pair<int, float>, std::unique_ptr<Ring>> rings;
+    auto& ring = rings[{count, spacing}];
+    if (!ring) ring = std::make_unique<Ring>(count, spacing);
     return *ring;
 }
+
+// Waypoints 1.5 m apart, as a GPS track has them: 100,000 of them are a 150 km route.
+constexpr float TrackSpacing = 1.5f;
 
 void BM_GetRoutePoint(benchmark::State& state) {
     Ring& ring = RingOf(static_cast<int>(state.range(0)));
@@ -141,6 +150,14 @@ void BM_RouteQueryRatio(benchmark::State& state) {
         state.counters["growth_from_1000"] = indexed / atThousand;
         state.counters["along_ns"] = along;
         state.counters["along_growth_from_1000"] = along / alongAtThousand;
+        // Along a route whose waypoints keep their spacing as they grow in number (the ring above packs more
+        // of them into the same 4.7 km, 5 cm apart at 100,000, so that a rider passes several a frame).
+        Ring& track = RingOf(count, TrackSpacing);
+        Ring& smallTrack = RingOf(1000, TrackSpacing);
+        const double alongTrack = NanosecondsPerQuery(track.along, indexedQuery(track), 50);
+        const double alongTrackAtThousand = NanosecondsPerQuery(smallTrack.along, indexedQuery(smallTrack), 50);
+        state.counters["track_along_ns"] = alongTrack;
+        state.counters["track_along_growth_from_1000"] = alongTrack / alongTrackAtThousand;
         if (count <= 15000) {
             const double scan = NanosecondsPerQuery(
                 ring.queries, [&](float d) { return ring.ScanRoutePoint(d); }, 1);
