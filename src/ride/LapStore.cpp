@@ -214,14 +214,33 @@ LapFile LapStore::Parse(const std::string& text, const std::string& routeKey, co
     return file;
 }
 
-bool LapStore::ReadText(const std::filesystem::path& path, std::string& text) {
+bool LapStore::ReadText(const std::filesystem::path& path, std::string& text, std::optional<std::string>& damage) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    if (error || !std::filesystem::is_regular_file(status)) {
+        damage = path.string() + ": not a readable file";
+        return false;
+    }
     const auto size = std::filesystem::file_size(path, error);
-    if (error || size > MaxFileBytes) return false;
+    if (error || size > MaxFileBytes) {
+        damage = path.string() + ": larger than " + std::to_string(MaxFileBytes >> 20) + " MB";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.good() || in.eof();
+    if (!in.good() && !in.eof()) {
+        damage = path.string() + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
+LapFile LapStore::ParseRead(const std::filesystem::path& path, const std::string& routeKey,
+                            const std::string& direction, const std::string& text) const {
+    LapFile file = Parse(text, routeKey, direction, path.string());
+    if (!file.damage) Remember(path, text);
+    return file;
 }
 
 void LapStore::Remember(const std::filesystem::path& path, const std::string& text) const {
@@ -237,28 +256,10 @@ bool LapStore::Known(const std::filesystem::path& path, const std::string& text)
 
 LapFile LapStore::Load(const std::string& routeKey, const std::string& direction) const {
     const std::filesystem::path path = FileFor(routeKey, direction);
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    LapFile damaged;
-    if (error || !std::filesystem::is_regular_file(status)) {
-        damaged.damage = path.string() + ": not a readable file";
-        return damaged;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > MaxFileBytes) {
-        damaged.damage = path.string() + ": larger than " + std::to_string(MaxFileBytes >> 20) + " MB";
-        return damaged;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
-        damaged.damage = path.string() + ": cannot be read";
-        return damaged;
-    }
-    LapFile file = Parse(text, routeKey, direction, path.string());
-    if (!file.damage) Remember(path, text);
-    return file;
+    std::string text;
+    LapFile file;
+    if (!ReadText(path, text, file.damage)) return file;
+    return ParseRead(path, routeKey, direction, text);
 }
 
 bool LapStore::Save(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
@@ -301,16 +302,19 @@ bool LapStore::Append(const std::string& routeKey, const std::string& direction,
     // it kept as they stand. Anything else (another program's edit, a damaged or missing file) is read through.
     const std::filesystem::path path = FileFor(routeKey, direction);
     std::string text;
-    const std::string tail = Tail(routeKey);
-    if (ReadText(path, text) && Known(path, text) && text.size() > tail.size() &&
-        text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
-        const std::size_t end = text.size() - tail.size();
-        text.insert(end, (text[end - 1] == '[' ? "" : ",") + LapText(lap));
-        if (!WriteFileAtomically(path, text, error)) return false;
-        Remember(path, text);
-        return true;
+    LapFile current;
+    if (ReadText(path, text, current.damage)) {
+        const std::string tail = Tail(routeKey);
+        if (Known(path, text) && text.size() > tail.size() &&
+            text.compare(text.size() - tail.size(), tail.size(), tail) == 0) {
+            const std::size_t end = text.size() - tail.size();
+            text.insert(end, (text[end - 1] == '[' ? "" : ",") + LapText(lap));
+            if (!WriteFileAtomically(path, text, error)) return false;
+            Remember(path, text);
+            return true;
+        }
+        current = ParseRead(path, routeKey, direction, text);
     }
-    LapFile current = Load(routeKey, direction);
     current.laps.push_back(lap);
     return Write(routeKey, direction, current.laps, current.damage.has_value(), error);
 }

@@ -90,8 +90,12 @@ private:
     /// Save's write, told whether the file in the way is damaged (and so kept aside first).
     bool Write(const std::string& routeKey, const std::string& direction, const std::vector<StoredLap>& laps,
                bool damaged, std::string& error) const;
-    /// Reads a whole file of at most MaxFileBytes; false when it is missing, larger or unreadable.
-    static bool ReadText(const std::filesystem::path& path, std::string& text);
+    /// Reads the whole text of a lap file. False when there is none, and false with `damage` saying why when it
+    /// cannot be used (not a file, larger than MaxFileBytes, unreadable).
+    static bool ReadText(const std::filesystem::path& path, std::string& text, std::optional<std::string>& damage);
+    /// The laps of a file's text as read, the text remembered when it is sound.
+    LapFile ParseRead(const std::filesystem::path& path, const std::string& routeKey, const std::string& direction,
+                      const std::string& text) const;
     /// Notes that `text` is a sound file's whole text, as this store read or wrote it.
     void Remember(const std::filesystem::path& path, const std::string& text) const;
     /// Whether `text` is what this store last read or wrote of the file and found sound.
