@@ -77,10 +77,6 @@ MeshCollider::Built MeshCollider::Build(std::vector<Vector3> vertices, std::vect
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(std::string& problem) {
-    meshData_.reset();
-    builtVertices_.clear();
-    builtTriangles_.clear();
-    columns_ = {};
     Built built;
     if (prepared_.valid()) {
         Built prepared = prepared_.get();
