@@ -83,8 +83,7 @@ void GameManager::ApplyCubeMapsField(GameManager& manager, const nlohmann::json&
             throw FieldError("entry " + std::to_string(i) + ": no cubemap named \"" + names[i] +
                              "\" (six square PNG faces under cubemaps/" + names[i] + "/)");
     }
-    manager.cubeMaps = names;
-    manager.checkedCubeMapNames_ = std::move(names);
+    manager.cubeMaps = std::move(names);
     manager.checkedCubeMaps_ = std::move(loaded);
 }
 
@@ -144,7 +143,10 @@ void GameManager::OnStart() {
     if (waterMesh01 && !rendComp)
         engine().log().Error("GameManager: the water object \"" + waterMesh01->name() + "\" has no Renderer");
     cubeMapResources_.clear();
-    if (!cubeMaps.empty() && cubeMaps == checkedCubeMapNames_) {
+    const bool checked = !cubeMaps.empty() &&
+                         std::equal(cubeMaps.begin(), cubeMaps.end(), checkedCubeMaps_.begin(), checkedCubeMaps_.end(),
+                                    [](const std::string& name, const auto& cubemap) { return cubemap->name == name; });
+    if (checked) {
         cubeMapResources_ = checkedCubeMaps_;
     } else {
         for (const std::string& name : cubeMaps) {

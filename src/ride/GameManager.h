@@ -190,9 +190,8 @@ private:
     void WriteTargets(const std::string& angleText);
 
     std::vector<std::shared_ptr<const Cubemap>> cubeMapResources_;
-    /// The cubemaps as the scene's value loaded them (checking every name), and the names they are for: the
-    /// start takes these instead of reading the 90 faces again when `cubeMaps` is still that list.
-    std::vector<std::string> checkedCubeMapNames_;
+    /// The cubemaps as the scene's value loaded them (checking every name): the start takes these instead of
+    /// reading the 90 faces again when `cubeMaps` still names them.
     std::vector<std::shared_ptr<const Cubemap>> checkedCubeMaps_;
     /// Lifetime tokens of `target`, so that a panel destroyed later is skipped.
     std::vector<std::weak_ptr<void>> targetLifetimes_;
